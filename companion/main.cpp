@@ -1,0 +1,6 @@
+#include "Vespalia.h"
+
+int main(int argc, char **argv)
+{
+    return Vespalia::main(argc, argv);
+}
