@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+
+class QTextStream;
+
+// A debug hook that is switched off: it writes nothing, anywhere.
+class Debugger
+{
+public:
+    template<class T>
+    static void debug(const T &)
+    {
+        dateFormat();
+    }
+
+private:
+    [[maybe_unused]] static constexpr bool isDebug = false;
+    [[maybe_unused]] static constexpr bool writeFile = false;
+    // Made at the first call, as a real logger would need it.
+    static const QString &dateFormat();
+    [[maybe_unused]] static inline QTextStream *fw = nullptr;
+};

@@ -1,0 +1,356 @@
+#include "Mediator.h"
+
+#include "Application.h"
+#include "BorderLayout.h"
+#include "Constant.h"
+#include "Debugger.h"
+#include "DesktopShell.h"
+#include "PictureError.h"
+#include "TalkShell.h"
+
+#include <QAction>
+#include <QCursor>
+#include <QFile>
+#include <QFileInfo>
+#include <QIcon>
+#include <QImageReader>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QSaveFile>
+#include <QTextBlock>
+#include <QTextCursor>
+
+#include <cstdio>
+
+namespace {
+
+const QString ICON_FILE = QStringLiteral("list.gif");
+
+QImage loadPicture(const QString &file)
+{
+    QImageReader reader(file);
+    QImage picture = reader.read();
+    if (picture.isNull())
+        throw PictureError(file, reader.errorString());
+    return picture;
+}
+
+void reportConfigError(const QString &what, const QString &reason)
+{
+    std::fprintf(stderr, "vespalia: %s \"%s\": %s\n", qPrintable(what),
+                 qPrintable(Constant::FILE_CONFIG), qPrintable(reason));
+}
+
+} // namespace
+
+Mediator::Mediator()
+    : onichan(this, QStringLiteral("おにーちゃん")), tirune(this, QStringLiteral("てぃるね"))
+{
+}
+
+Mediator::~Mediator()
+{
+    // Widgets go before the application that they need.
+    desktopShell.reset();
+    talkShell.reset();
+    ownDisplay.reset();
+}
+
+void Mediator::setDisplay(QApplication *display)
+{
+    this->display = display;
+}
+
+QApplication *Mediator::getDisplay() const
+{
+    return display;
+}
+
+void Mediator::init()
+{
+    createDisplay();
+    build();
+    runEventLoop();
+    disposeDisplay();
+}
+
+void Mediator::createDisplay()
+{
+    // Under Wayland a client can neither place its windows nor keep them on top, so prefer
+    // XWayland; Qt tries the list in order, so a desktop without it still starts.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "xcb;wayland");
+    // Command-line arguments are ignored, Qt's own options too.
+    static int argc = 1;
+    static char name[] = "vespalia";
+    static char *argv[] = { name, nullptr };
+    ownDisplay = std::make_unique<Application>(argc, argv);
+    display = ownDisplay.get();
+}
+
+void Mediator::build()
+{
+    createWindows();
+    setTiruneFace(Tirune::FACE_SU);
+    buildTalkShell();
+    buildTalkLog();
+    buildInputLine();
+    buildMenu();
+    buildTray();
+    loadConfig();
+    desktopShell->open();
+}
+
+void Mediator::createWindows()
+{
+    talkShell = std::make_unique<TalkShell>(this);
+    desktopShell = std::make_unique<DesktopShell>(this);
+}
+
+void Mediator::buildTalkShell()
+{
+    talkShell->setLayout(new BorderLayout);
+    talkShell->setText(QStringLiteral("talk to my little sister"));
+    talkShell->setImage(QIcon(QPixmap::fromImage(loadPicture(ICON_FILE))));
+}
+
+void Mediator::buildTalkLog()
+{
+    textArea = new QPlainTextEdit(talkShell->getShell());
+    textArea->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    textArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    textArea->setLineWrapMode(QPlainTextEdit::NoWrap);
+    textArea->setReadOnly(true);
+    setLayoutData(textArea, QVariant::fromValue(BorderLayout::BorderData(BorderLayout::CENTER)));
+    connect(textArea->document(), &QTextDocument::contentsChange, this, &Mediator::modifyText);
+}
+
+void Mediator::buildInputLine()
+{
+    inputText = new QLineEdit(talkShell->getShell());
+    setLayoutData(inputText, QVariant::fromValue(BorderLayout::BorderData(BorderLayout::SOUTH)));
+    inputText->installEventFilter(this);
+    inputText->setText(QStringLiteral("Ctrl-Enterで話しかけてね。"));
+    inputText->setFocus();
+    inputText->selectAll();
+}
+
+void Mediator::buildMenu()
+{
+    menu = new QMenu(talkShell->getShell());
+    exitItem = menu->addAction(QStringLiteral("おしまい"));
+    exitItemAdapter = std::make_unique<ExitItemAdapter>(this);
+    connect(exitItem, &QAction::triggered, this, [this] { exitItemAdapter->widgetSelected(); });
+}
+
+void Mediator::buildTray()
+{
+    trayAvailable = QSystemTrayIcon::isSystemTrayAvailable();
+    if (!trayAvailable)
+        std::fputs("vespalia: this desktop has no notification area; the icon is not shown\n",
+                   stderr);
+    trayItem = new QSystemTrayIcon(talkShell->getShell());
+    trayItem->setToolTip(QStringLiteral("ヴェスパリア"));
+    trayItem->setIcon(QIcon(QPixmap::fromImage(loadPicture(ICON_FILE))));
+    trayMenuListener = std::make_unique<TrayMenuListener>(this);
+    connect(trayItem, &QSystemTrayIcon::activated, this,
+            [this](QSystemTrayIcon::ActivationReason reason) {
+                trayMenuListener->handleEvent(reason);
+            });
+    trayItem->show();
+}
+
+void Mediator::runEventLoop()
+{
+    auto *application = qobject_cast<Application *>(display);
+    while (!desktopShell->isDisposed()) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        if (application)
+            application->rethrowPendingError();
+    }
+}
+
+void Mediator::disposeDisplay()
+{
+    textArea = nullptr;
+    inputText = nullptr;
+    menu = nullptr;
+    exitItem = nullptr;
+    trayItem = nullptr;
+    talkShell.reset();
+    desktopShell.reset();
+    ownDisplay.reset();
+    display = nullptr;
+}
+
+void Mediator::openTalkShell()
+{
+    talkShell->openTalkShell();
+}
+
+void Mediator::talk(const QString &text, Person *person)
+{
+    Debugger::debug(person->toString() + QLatin1Char(':') + text);
+    const bool fromUser = person == &onichan;
+    if (!fromUser && person != &tirune)
+        return;
+
+    const QString line = person->name + QStringLiteral("：") + text + QLatin1Char('\n');
+    QTextDocument *log = textArea->document();
+    // The document keeps CR LF and a lone CR as one separator: count its own positions.
+    const int before = log->characterCount();
+    QTextCursor end(log);
+    end.movePosition(QTextCursor::End);
+    end.insertText(line);
+    const int n = log->characterCount() - before;
+
+    if (fromUser)
+        inputText->setText(QString());
+    const QColor colour = fromUser ? QColor(Qt::blue) : QColor(Qt::red);
+    range.start = textCount;
+    textCount += n;
+    range.length = n;
+    range.foreground = colour;
+
+    QTextCursor span(log);
+    span.setPosition(range.start);
+    span.setPosition(range.start + range.length, QTextCursor::KeepAnchor);
+    QTextCharFormat format;
+    format.setForeground(range.foreground);
+    span.mergeCharFormat(format);
+
+    if (fromUser)
+        tirune.kiduku(text);
+}
+
+void Mediator::loadConfig()
+{
+    QFile in(Constant::FILE_CONFIG);
+    if (!in.open(QIODevice::ReadOnly)) {
+        const QString openError = in.errorString();
+        QFile created(Constant::FILE_CONFIG);
+        // Only a name that is free gets a new file: never touch what is there.
+        if (created.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            created.close();
+            loadConfig();
+        } else if (QFileInfo(Constant::FILE_CONFIG).exists()) {
+            reportConfigError(QStringLiteral("cannot open"), openError);
+        } else {
+            reportConfigError(QStringLiteral("cannot create"), created.errorString());
+        }
+        return;
+    }
+
+    properties = MyProperties();
+    try {
+        properties.load(in);
+    } catch (const std::exception &error) {
+        in.close();
+        reportConfigError(QStringLiteral("cannot read"), QString::fromLocal8Bit(error.what()));
+        return;
+    }
+    in.close();
+
+    desktopShell->setLocation(properties.getInt(Constant::DESKTOP_SHELL_X_POSITION, 0),
+                              properties.getInt(Constant::DESKTOP_SHELL_Y_POSITION, 0));
+    talkShell->setLocation(properties.getInt(Constant::TALK_SHELL_X_POSITION, 0),
+                           properties.getInt(Constant::TALK_SHELL_Y_POSITION, 0));
+}
+
+void Mediator::notifyToChangeConfig()
+{
+    // Nothing is written once the character has gone: the run is ending.
+    if (desktopShell->isDisposed())
+        return;
+    const QPoint talkLocation = talkShell->getLocation();
+    properties.putInt(Constant::TALK_SHELL_X_POSITION, talkLocation.x());
+    properties.putInt(Constant::TALK_SHELL_Y_POSITION, talkLocation.y());
+    const QPoint desktopLocation = desktopShell->getMyShell()->pos();
+    properties.putInt(Constant::DESKTOP_SHELL_X_POSITION, desktopLocation.x());
+    properties.putInt(Constant::DESKTOP_SHELL_Y_POSITION, desktopLocation.y());
+    saveConfig();
+}
+
+void Mediator::saveConfig()
+{
+    // The new text replaces "config" only once it is complete, so that a crash, a full disk
+    // or a failed write never leaves the user with a cut file.
+    QSaveFile out(Constant::FILE_CONFIG);
+    // Where the directory refuses new files but "config" itself may be written, write in place.
+    out.setDirectWriteFallback(true);
+    if (!out.open(QIODevice::WriteOnly)) {
+        reportConfigError(QStringLiteral("cannot open"), out.errorString());
+        return;
+    }
+    properties.store(out, QStringLiteral("Configration Infomation"));
+    if (!out.commit())
+        reportConfigError(QStringLiteral("cannot write"), out.errorString());
+}
+
+void Mediator::keyPressed(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Control)
+        sendMode = true;
+    if (!sendMode)
+        return;
+    if (event->key() != Qt::Key_Return)
+        return;
+    sendMode = false;
+    const QString text = inputText->text();
+    if (text.isEmpty())
+        return;
+    talk(text, &onichan);
+}
+
+void Mediator::keyReleased(QKeyEvent *event)
+{
+    // Holding a key repeats it; only letting go disarms.
+    if (!event->isAutoRepeat())
+        sendMode = false;
+}
+
+void Mediator::modifyText(int position, int charsRemoved, int charsAdded)
+{
+    // The document reports changes of format too; only a change of text is a modification.
+    if (charsAdded == charsRemoved)
+        return;
+    Debugger::debug(position);
+    // Follow the newest line, as a chat log should.
+    textArea->moveCursor(QTextCursor::End);
+}
+
+void Mediator::setTiruneFace(const QString &face)
+{
+    desktopShell->setImage(loadPicture(QStringLiteral("surface//surface") + face
+                                       + QStringLiteral(".png")));
+}
+
+void Mediator::exit()
+{
+    desktopShell->dispose();
+}
+
+bool Mediator::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == inputText) {
+        if (event->type() == QEvent::KeyPress)
+            keyPressed(static_cast<QKeyEvent *>(event));
+        else if (event->type() == QEvent::KeyRelease)
+            keyReleased(static_cast<QKeyEvent *>(event));
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void Mediator::ExitItemAdapter::widgetSelected()
+{
+    mediator->desktopShell->dispose();
+}
+
+void Mediator::TrayMenuListener::handleEvent(QSystemTrayIcon::ActivationReason reason)
+{
+    // Only the icon's context request opens the menu; clicks do nothing.
+    if (reason == QSystemTrayIcon::Context)
+        mediator->menu->popup(QCursor::pos());
+}

@@ -1,0 +1,7 @@
+#include "Shape.h"
+
+// Placeholder until the shape builder lands.
+QRegion buildShape(const QImage &picture)
+{
+    return QRegion(picture.rect());
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QObject>
+#include <QPoint>
+
+class BorderLayout;
+class Mediator;
+class QIcon;
+class QWidget;
+
+// The talk window: title bar with a close box, the talk log and the input line.
+// It lives for the whole run; closing it only hides it.
+class TalkShell : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit TalkShell(Mediator *mediator);
+    ~TalkShell() override;
+
+    virtual QWidget *getShell() const;
+    virtual void setLayout(BorderLayout *layout);
+    virtual void setText(const QString &title);
+    virtual void setImage(const QIcon &image);
+    // Outer size 300 x 150, frame included; shows, raises and activates the window.
+    virtual void openTalkShell();
+    // The frame's top-left corner, also for a window that has never been shown.
+    virtual void setLocation(int x, int y);
+    virtual QPoint getLocation() const;
+    virtual void handleEvent(QEvent *event);
+    virtual void setImeInputMode(int mode);
+    virtual bool isDisposed() const;
+    virtual void dispose();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    Mediator *const mediator;
+    QWidget *shell = nullptr;
+};
