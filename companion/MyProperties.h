@@ -2,6 +2,10 @@
 
 #include "Properties.h"
 
+#include <QStringView>
+
+#include <optional>
+
 // The settings table, with typed access.
 class MyProperties : public Properties
 {
@@ -12,4 +16,7 @@ public:
     void put(const QString &key, const QString &value);
     void putBoolean(const QString &key, bool value);
     void putInt(const QString &key, int value);
+
+    // An optional "-" and one or more of 0-9 within the signed 32-bit range; nothing else.
+    static std::optional<int> parseInt(QStringView text);
 };
