@@ -1,0 +1,330 @@
+#!/usr/bin/env python3
+"""Prints bench/run's table from the raw figures in its output folder.
+
+    table.py OUT    reads OUT/startup.tsv (bench/startup.sh) and OUT/bench_*.json
+                    (Google Benchmark, --benchmark_out_format=json)
+
+Google Benchmark rows: benchmarks of one executable are grouped by their arguments (the
+part of the name after the first "/"). Where several families share the arguments, the
+first family registered is the companion's and each other one is a reference beside it,
+with the ratio companion / reference. A family alone is shown against its own first
+argument (e.g. an exchange on 100,000 lines against one on 0 lines). User counters
+(e.g. bytes per line) are printed beside the times.
+"""
+
+import json
+import os
+import statistics
+import sys
+
+REFERENCES = ["xteddy", "xcowsay"]
+TITLES = {
+    "bench_shape": "shape building and face change",
+    "bench_conversation": "one exchange, by log length",
+    "bench_properties": "one save of config, by entries",
+}
+STANDARD_KEYS = {
+    "name", "family_index", "per_family_instance_index", "run_name", "run_type",
+    "repetitions", "repetition_index", "threads", "iterations", "real_time", "cpu_time",
+    "time_unit", "aggregate_name", "aggregate_unit", "label", "error_occurred",
+    "error_message",
+}
+NAME_OPTIONS = ("real_time", "process_time", "manual_time", "iterations:", "repeats:",
+                "min_time:", "threads:", "min_warmup_time:")
+
+
+def median(values):
+    values = [v for v in values if v is not None]
+    return statistics.median(values) if values else None
+
+
+def ratio(a, b):
+    if a is None or b is None:
+        return "-"
+    if b == 0:
+        return "=" if a == 0 else "inf"
+    return f"{a / b:.2f}x"
+
+
+def number(v, digits=1):
+    return "-" if v is None else f"{v:.{digits}f}"
+
+
+def print_table(header, rows, out=sys.stdout):
+    widths = [max(len(str(r[i])) for r in [header] + rows) for i in range(len(header))]
+    def line(cells):
+        first = str(cells[0]).ljust(widths[0])
+        rest = [str(c).rjust(w) for c, w in zip(cells[1:], widths[1:])]
+        return "  ".join([first] + rest).rstrip()
+    print(line(header), file=out)
+    print("  ".join("-" * w for w in widths), file=out)
+    for r in rows:
+        print(line(r), file=out)
+
+
+# ---------------------------------------------------------------- start-up and idle
+def read_startup(path):
+    runs = {}
+    order = []
+    with open(path) as f:
+        for raw in f:
+            cells = raw.rstrip("\n").split("\t")
+            if len(cells) != 9:
+                continue
+            label = cells[0]
+            if label not in runs:
+                runs[label] = []
+                order.append(label)
+            def val(x, scale=1.0):
+                try:
+                    v = float(x)
+                except ValueError:
+                    return None
+                return None if v < 0 else v * scale
+            runs[label].append({
+                "map": val(cells[2]), "paint": val(cells[3]),
+                "rss": val(cells[4], 1 / 1024), "pss": val(cells[5], 1 / 1024),
+                "dirty": val(cells[6], 1 / 1024),
+                "wakeups": val(cells[7]), "cpu": val(cells[8]),
+            })
+    return order, runs
+
+
+FIGURES = [
+    ("exec -> character window mapped, ms", "map", 1),
+    ("exec -> first drawing in it, ms", "paint", 1),
+    ("RSS once idle, MiB", "rss", 1),
+    ("PSS once idle, MiB", "pss", 1),
+    ("Private_Dirty once idle, MiB", "dirty", 2),
+    ("idle wakeups (context switches) /s", "wakeups", 1),
+    ("idle CPU time, ms/s", "cpu", 3),
+]
+
+
+def startup_section(out_dir):
+    path = os.path.join(out_dir, "startup.tsv")
+    if not os.path.exists(path):
+        print("1. start-up: no figures (startup.tsv missing)\n")
+        return
+    order, runs = read_startup(path)
+    med = {label: {key: median([r[key] for r in runs[label]]) for _, key, _ in FIGURES}
+           for label in order}
+    refs = [r for r in REFERENCES if r in med]
+    n = max((len(v) for v in runs.values()), default=0)
+    print(f"1. Start-up and idle footprint (median of {n} interleaved runs each, same Xvfb + openbox + trayer)")
+    header = ["figure", "companion"] + refs + [f"vs {r}" for r in refs]
+    rows = []
+    for title, key, digits in FIGURES:
+        c = med.get("companion", {}).get(key)
+        rows.append([title, number(c, digits)] + [number(med[r][key], digits) for r in refs]
+                    + [ratio(c, med[r][key]) for r in refs])
+    print_table(header, rows)
+    if "companion" in med and "xcowsay" in med and "xteddy" in med:
+        c, x, t = med["companion"], med["xcowsay"], med["xteddy"]
+        def state(ok):
+            return "met" if ok else "missed"
+        print(f"targets: map time <= xcowsay's: {state(c['map'] is not None and x['map'] is not None and c['map'] <= x['map'])}; "
+              f"Private_Dirty <= xcowsay's: {state(c['dirty'] is not None and x['dirty'] is not None and c['dirty'] <= x['dirty'])}; "
+              f"idle wakeups 0/s like xteddy ({number(t['wakeups'])}/s): {state(c['wakeups'] == 0)}")
+    print("method: bench/launchmap times from fork+exec to the MapNotify of the first top-level window and to its")
+    print("first Damage (event-driven, CLOCK_MONOTONIC, sub-millisecond); memory from /proc/PID/smaps_rollup once no")
+    print("thread has run for 300 ms; wakeups and CPU from /proc/PID/task/*/{status,schedstat} over the idle window.")
+    variants = [label for label in order if label != "companion" and label not in REFERENCES]
+    if variants:
+        print()
+        print("1b. Variants of the companion (what each change is worth; same session, interleaved)")
+        base = med.get("companion", {})
+        xc = med.get("xcowsay", {})
+        header = ["variant", "mapped ms", "drawn ms", "Private_Dirty MiB", "wakeups/s",
+                  "mapped vs companion", "mapped vs xcowsay", "dirty vs companion"]
+        rows = [["companion (as built)", number(base.get("map")), number(base.get("paint")),
+                 number(base.get("dirty"), 2), number(base.get("wakeups")), "1.00x",
+                 ratio(base.get("map"), xc.get("map")), "1.00x"]]
+        for label in variants:
+            v = med[label]
+            rows.append([label, number(v["map"]), number(v["paint"]), number(v["dirty"], 2),
+                         number(v["wakeups"]), ratio(v["map"], base.get("map")),
+                         ratio(v["map"], xc.get("map")), ratio(v["dirty"], base.get("dirty"))])
+        print_table(header, rows)
+    print()
+
+
+# ---------------------------------------------------------------- Google Benchmark
+UNITS = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}
+
+
+def human_time(ns):
+    if ns is None:
+        return "-"
+    for unit, scale in (("s", 1e9), ("ms", 1e6), ("us", 1e3)):
+        if ns >= scale:
+            return f"{ns / scale:.3g} {unit}"
+    return f"{ns:.3g} ns"
+
+
+def human_counter(v):
+    if abs(v) >= 1e6 or (abs(v) < 1e-2 and v != 0):
+        return f"{v:.3g}"
+    return f"{v:.2f}".rstrip("0").rstrip(".")
+
+
+def split_name(run_name):
+    parts = run_name.split("/")
+    family = parts[0]
+    args = [p for p in parts[1:] if not p.startswith(NAME_OPTIONS)]
+    return family, "/".join(args)
+
+
+# What each known benchmark is compared with: (the companion's, [references], note). A
+# family of an executable that is not named here is shown by the rule in the docstring.
+COMPARISONS = {
+    "bench_shape": [
+        ("BM_BuildShape", ["BM_PlainPass", "BM_QtBitmapToRegion"], "target: within 2x of the plain pass, no slower than Qt's path"),
+        ("BM_FaceChange", ["BM_DecodePng"], "target: overhead beyond decoding at most 50%"),
+    ],
+    "bench_properties": [
+        ("storeToSaveFile", ["storeToBuffer"], "a save through QSaveFile beside writing the same text to memory"),
+        ("loadFromFile", ["loadFromBuffer"], "a load from the file beside parsing the same text in memory"),
+    ],
+}
+
+
+def read_benchmarks(path):
+    with open(path) as f:
+        data = json.load(f)
+    entries = data.get("benchmarks", [])
+    medians = [e for e in entries if e.get("run_type") == "aggregate" and e.get("aggregate_name") == "median"]
+    source = medians or [e for e in entries if e.get("run_type", "iteration") == "iteration"]
+    chosen = {}
+    order = []
+    for e in source:
+        if e.get("error_occurred"):
+            continue
+        name = e.get("run_name") or e["name"]
+        if name not in chosen:
+            chosen[name] = []
+            order.append(name)
+        scale = UNITS.get(e.get("time_unit", "ns"), 1.0)
+        counters = {k: v for k, v in e.items()
+                    if k not in STANDARD_KEYS and k not in ("items_per_second", "bytes_per_second")
+                    and isinstance(v, (int, float))}
+        chosen[name].append((e["real_time"] * scale, counters, e.get("label", ""), e.get("repetitions", 1)))
+    result = []
+    for name in order:
+        times = [t for t, _, _, _ in chosen[name]]
+        _, counters, label, reps = chosen[name][len(chosen[name]) // 2]
+        family, args = split_name(name)
+        result.append((family, args, statistics.median(times), counters, label, reps))
+    return result, data.get("context", {})
+
+
+def comparison_table(main, refs, groups, cell, counter_names, overhead):
+    header = ["size / arguments", main] + refs + [f"/ {r}" for r in refs]
+    if overhead:
+        header.append("beyond " + refs[0])
+    header += counter_names
+    table = []
+    for a in groups:
+        if (main, a) not in cell and not any((r, a) in cell for r in refs):
+            continue
+        mt, mc, ml = cell.get((main, a), (None, {}, ""))
+        labels = [ml] + [cell.get((r, a), (None, {}, ""))[2] for r in refs]
+        shown = next((l for l in labels if l), a or "-")
+        row = [shown, human_time(mt)]
+        row += [human_time(cell.get((r, a), (None, {}, ""))[0]) for r in refs]
+        row += [ratio(mt, cell.get((r, a), (None, {}, ""))[0]) for r in refs]
+        if overhead:
+            rt = cell.get((refs[0], a), (None, {}, ""))[0]
+            row.append("-" if mt is None or not rt else f"{(mt - rt) / rt * 100:+.0f}%")
+        counters = {}
+        for f in [main] + refs:
+            counters.update(cell.get((f, a), (None, {}, ""))[1])
+        row += [human_counter(counters[k]) if k in counters else "-" for k in counter_names]
+        table.append(row)
+    return header, table
+
+
+def benchmark_section(number_, exe, path):
+    title = TITLES.get(exe, exe)
+    try:
+        rows, context = read_benchmarks(path)
+    except (OSError, ValueError, KeyError) as error:
+        print(f"{number_}. {title} ({exe}): no figures: {error}\n")
+        return
+    reps = max((r[5] for r in rows), default=1)
+    how = f"median of {reps} repetitions" if reps > 1 else "one run"
+    print(f"{number_}. {title} ({exe}; {how}, wall time per iteration)")
+    if not rows:
+        print("   no figures\n")
+        return
+    families = []
+    groups = []
+    for family, args, _, _, _, _ in rows:
+        if family not in families:
+            families.append(family)
+        if args not in groups:
+            groups.append(args)
+    cell = {(f, a): (t, c, l) for f, a, t, c, l, _ in rows}
+    counters_of = {}
+    for f, _, _, c, _, _ in rows:
+        counters_of.setdefault(f, [])
+        for k in c:
+            if k not in counters_of[f]:
+                counters_of[f].append(k)
+
+    shown = set()
+    for main, refs, note in COMPARISONS.get(exe, []):
+        refs = [r for r in refs if r in families]
+        if main not in families or not refs:
+            continue
+        names = []
+        for f in [main] + refs:
+            names += [k for k in counters_of[f] if k not in names]
+        header, table = comparison_table(main, refs, groups, cell, names, "beyond" in note)
+        print_table(header, table)
+        print(f"({note})")
+        shown.update([main] + refs)
+    rest = [f for f in families if f not in shown]
+    if rest:
+        if shown:
+            print()
+        shared = [a for a in groups if sum((f, a) in cell for f in rest) > 1]
+        if shared and len(rest) > 1:
+            # Families side by side, the first one being the companion's.
+            names = []
+            for f in rest:
+                names += [k for k in counters_of[f] if k not in names]
+            header, table = comparison_table(rest[0], rest[1:], groups, cell, names, False)
+        else:
+            names = []
+            for f in rest:
+                names += [k for k in counters_of[f] if k not in names]
+            header = ["benchmark", "size / arguments", "time", "vs its first arguments"] + names
+            table = []
+            first = {}
+            for f, a, t, c, l, _ in rows:
+                if f not in rest:
+                    continue
+                first.setdefault(f, t)
+                table.append([f, l or a or "-", human_time(t), ratio(t, first[f])]
+                             + [human_counter(c[k]) if k in c else "-" for k in names])
+        print_table(header, table)
+    print()
+
+
+def main():
+    out_dir = sys.argv[1] if len(sys.argv) > 1 else "build-bench/out"
+    startup_section(out_dir)
+    jsons = sorted(f for f in os.listdir(out_dir) if f.startswith("bench_") and f.endswith(".json"))
+    preferred = ["bench_shape", "bench_conversation", "bench_properties"]
+    names = [n for n in preferred if f"{n}.json" in jsons] + \
+        [f[:-5] for f in jsons if f[:-5] not in preferred]
+    if not names:
+        print("2.-5. no Google Benchmark executables in bench/CMakeLists.txt yet")
+        return
+    for i, name in enumerate(names, start=2):
+        benchmark_section(i, name, os.path.join(out_dir, f"{name}.json"))
+
+
+if __name__ == "__main__":
+    main()
