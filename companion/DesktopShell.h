@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QPixmap>
 #include <QPoint>
+#include <QPointer>
 #include <QRegion>
 
 #include <memory>
@@ -37,8 +38,11 @@ protected:
 
 private:
     Mediator *const mediator;
-    QWidget *myShell = nullptr;
+    // Null once its deferred delete has run. The controller's loop never runs it, so the
+    // destructor deletes what is left.
+    QPointer<QWidget> myShell;
     QRegion region;
     QPixmap image;
     std::optional<QPoint> origin;
+    bool disposed = false;
 };
