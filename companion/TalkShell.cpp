@@ -3,33 +3,173 @@
 #include "BorderLayout.h"
 #include "Mediator.h"
 
+#include <QEvent>
 #include <QIcon>
 #include <QWidget>
+#include <QWindow>
 
-// Placeholder until the talk window lands.
+namespace {
+
+constexpr QSize OUTER_SIZE(300, 150);
+
+} // namespace
+
 TalkShell::TalkShell(Mediator *mediator) : mediator(mediator)
 {
-    shell = new QWidget(nullptr, Qt::Window);
+    shell = new QWidget(nullptr,
+                        Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                            | Qt::WindowCloseButtonHint);
     shell->installEventFilter(this);
 }
-TalkShell::~TalkShell() { delete shell; }
-QWidget *TalkShell::getShell() const { return shell; }
-void TalkShell::setLayout(BorderLayout *layout) { shell->setLayout(layout); }
-void TalkShell::setText(const QString &title) { shell->setWindowTitle(title); }
-void TalkShell::setImage(const QIcon &image) { shell->setWindowIcon(image); }
+
+TalkShell::~TalkShell()
+{
+    delete shell;
+    delete disposedShell;
+}
+
+QWidget *TalkShell::getShell() const
+{
+    return shell;
+}
+
+void TalkShell::setLayout(BorderLayout *layout)
+{
+    shell->setLayout(layout);
+}
+
+void TalkShell::setText(const QString &title)
+{
+    shell->setWindowTitle(title);
+}
+
+void TalkShell::setImage(const QIcon &image)
+{
+    shell->setWindowIcon(image);
+}
+
 void TalkShell::openTalkShell()
 {
-    shell->resize(300, 150);
+    // A fixed size before the first showing: window managers frame a resizable window
+    // differently. Until the frame is known the client gets the whole size; fitToFrame
+    // shrinks it once the window manager has framed the window.
+    shell->setFixedSize(OUTER_SIZE.shrunkBy(frame));
     shell->show();
+    shell->raise();
+    shell->activateWindow();
+    watchWindow();
+    fitToFrame();
 }
-void TalkShell::setLocation(int x, int y) { shell->move(x, y); }
-QPoint TalkShell::getLocation() const { return shell->pos(); }
-void TalkShell::handleEvent(QEvent *) { }
-void TalkShell::setImeInputMode(int) { }
-bool TalkShell::isDisposed() const { return shell == nullptr; }
-void TalkShell::dispose() { }
-bool TalkShell::eventFilter(QObject *, QEvent *event)
+
+void TalkShell::setLocation(int x, int y)
 {
-    handleEvent(event);
+    const QPoint corner(x, y);
+    if (isFramed()) {
+        shell->windowHandle()->setFramePosition(corner);
+        return;
+    }
+    // Without a frame Qt takes the point for the client's corner or for the frame's,
+    // depending on whether the native window exists yet; fitToFrame settles it.
+    wantedCorner = corner;
+    shell->move(corner);
+}
+
+QPoint TalkShell::getLocation() const
+{
+    if (wantedCorner)
+        return *wantedCorner;
+    if (isFramed())
+        return shell->windowHandle()->framePosition();
+    return shell->pos();
+}
+
+void TalkShell::handleEvent(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::Move:
+        mediator->notifyToChangeConfig();
+        break;
+    case QEvent::Close:
+        event->ignore();
+        hideInPlace();
+        break;
+    default:
+        break;
+    }
+}
+
+void TalkShell::setImeInputMode(int mode)
+{
+    shell->setInputMethodHints(Qt::InputMethodHints(mode));
+}
+
+bool TalkShell::isDisposed() const
+{
+    return !shell;
+}
+
+void TalkShell::dispose()
+{
+    if (!shell)
+        return;
+    QWidget *window = std::exchange(shell, nullptr);
+    window->removeEventFilter(this);
+    if (watchedWindow)
+        watchedWindow->removeEventFilter(this);
+    window->hide();
+    // This may run inside one of the window's own handlers.
+    window->deleteLater();
+    disposedShell = window;
+}
+
+bool TalkShell::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == shell) {
+        handleEvent(event);
+        if (event->type() == QEvent::Move || event->type() == QEvent::Resize)
+            fitToFrame();
+        // An ignored close must not reach the window, whose own handler would accept it.
+        return event->type() == QEvent::Close && !event->isAccepted();
+    }
+    if (watched == watchedWindow && event->type() == QEvent::Expose)
+        fitToFrame();
     return false;
+}
+
+bool TalkShell::isFramed() const
+{
+    const QWindow *window = shell->windowHandle();
+    return shell->isVisible() && window && window->isExposed();
+}
+
+void TalkShell::watchWindow()
+{
+    // The native window exists from the first showing on; its exposure tells when the
+    // window manager has framed it.
+    if (QWindow *window = shell->windowHandle(); window && window != watchedWindow) {
+        window->installEventFilter(this);
+        watchedWindow = window;
+    }
+}
+
+void TalkShell::fitToFrame()
+{
+    if (!isFramed())
+        return;
+    QWindow *window = shell->windowHandle();
+    frame = window->frameMargins();
+    const QSize client = OUTER_SIZE.shrunkBy(frame);
+    const std::optional<QPoint> corner = std::exchange(wantedCorner, std::nullopt);
+    if (shell->size() != client)
+        shell->setFixedSize(client);
+    if (corner && window->framePosition() != *corner)
+        window->setFramePosition(*corner);
+}
+
+void TalkShell::hideInPlace()
+{
+    // Once unmapped the window has no frame, and a window manager may put the client where
+    // the frame was: keep the frame's corner for the next showing.
+    wantedCorner = getLocation();
+    shell->hide();
 }

@@ -1,12 +1,17 @@
 #pragma once
 
+#include <QMargins>
 #include <QObject>
 #include <QPoint>
+#include <QPointer>
+
+#include <optional>
 
 class BorderLayout;
 class Mediator;
 class QIcon;
 class QWidget;
+class QWindow;
 
 // The talk window: title bar with a close box, the talk log and the input line.
 // It lives for the whole run; closing it only hides it.
@@ -36,6 +41,17 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    bool isFramed() const;
+    void watchWindow();
+    void fitToFrame();
+    void hideInPlace();
+
     Mediator *const mediator;
     QWidget *shell = nullptr;
+    // The window's frame is known only while the window manager has it mapped. Until then
+    // this holds where the frame's corner belongs.
+    std::optional<QPoint> wantedCorner;
+    QMargins frame; // as last seen mapped; none before the first showing
+    QPointer<QWindow> watchedWindow;
+    QPointer<QWidget> disposedShell; // deleted later by the event loop, or with this
 };
