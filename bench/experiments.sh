@@ -22,8 +22,6 @@ env: no XInput2 (QT_XCB_NO_XI2=1)|QT_XCB_NO_XI2=1|$main
 env: no input method (QT_IM_MODULE=none)|QT_IM_MODULE=none|$main
 env: Qt's own event loop (QT_NO_GLIB=1)|QT_NO_GLIB=1|$main
 env: bus address that fails at once|DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent|$main
-env: with a session bus|DBUS_SESSION_BUS_ADDRESS=@BUS@|$main
-xcowsay with a session bus|DBUS_SESSION_BUS_ADDRESS=@BUS@|/usr/games/xcowsay --time=0 moo
 EOF
 
 # Patched copies.
@@ -42,4 +40,6 @@ for name in $(python3 "$repo/bench/patch.py" --list); do
         continue
     fi
     echo "$label||$dir/build/vespalia"
+    # The icon's probes differ most with a bus there.
+    [[ $name == tray-* ]] && echo "$label (bus)|DBUS_SESSION_BUS_ADDRESS=@BUS@|$dir/build/vespalia"
 done

@@ -3,9 +3,12 @@
  *
  *   launchmap [-t SECONDS] [-v] -- PROGRAM [ARGS...]
  *
- * Prints one line "pid=N map_ms=X paint_ms=Y window=0xW" once the window is mapped and
- * drawn (or after the timeout), then stays until the program ends, reaps it and exits with
- * its status; kill the printed pid to end both. The program inherits stdin/stdout/stderr.
+ * Prints one line "pid=N map_ms=X paint_ms=Y map_cpu_ms=A paint_cpu_ms=B window=0xW" once
+ * the window is mapped and drawn (or after the timeout; -1 for what did not happen): wall
+ * times since exec, and the CPU time the program's threads had used by then (which a busy
+ * machine disturbs less than the wall time). It then stays until the program ends, reaps
+ * it and exits with its status; kill the printed pid to end both. The program inherits
+ * stdin, stdout and stderr.
  *
  * How: the root window's SubstructureNotify shows every window as it is created; the X
  * Resource extension tells which process made it, so nothing depends on _NET_WM_PID (which
@@ -21,6 +24,7 @@
 #include <X11/extensions/XRes.h>
 #include <X11/extensions/Xdamage.h>
 
+#include <dirent.h>
 #include <errno.h>
 #include <poll.h>
 #include <signal.h>
@@ -36,6 +40,33 @@ static double now_ms(void)
     struct timespec ts;
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
+/* Time the process has spent on a CPU so far, all threads, in ms (schedstat: ns). */
+static double cpu_ms(pid_t pid)
+{
+    char path[64];
+    snprintf(path, sizeof path, "/proc/%d/task", (int)pid);
+    DIR *dir = opendir(path);
+    if (!dir)
+        return -1;
+    double total = 0;
+    struct dirent *entry;
+    while ((entry = readdir(dir))) {
+        if (entry->d_name[0] == '.')
+            continue;
+        char file[320];
+        snprintf(file, sizeof file, "/proc/%d/task/%s/schedstat", (int)pid, entry->d_name);
+        FILE *f = fopen(file, "r");
+        unsigned long long ns = 0;
+        if (f) {
+            if (fscanf(f, "%llu", &ns) == 1)
+                total += ns / 1e6;
+            fclose(f);
+        }
+    }
+    closedir(dir);
+    return total;
 }
 
 static int ignore_errors(Display *dpy, XErrorEvent *e)
@@ -133,7 +164,7 @@ int main(int argc, char **argv)
     Window watched[MAX_WATCHED];
     int nwatched = 0;
     Window target = None;
-    double map_ms = -1, paint_ms = -1;
+    double map_ms = -1, paint_ms = -1, map_cpu = -1, paint_cpu = -1;
     double deadline = t0 + timeout_s * 1e3;
     int status = 0, exited = 0;
 
@@ -173,6 +204,7 @@ int main(int argc, char **argv)
                 && depth(dpy, w) <= 2) {
                 target = w;
                 map_ms = now_ms() - t0;
+                map_cpu = cpu_ms(child);
             }
         } else if (ev.type == MapNotify) {
             Window w = ev.xmap.window;
@@ -187,6 +219,7 @@ int main(int argc, char **argv)
             if (target == None && d <= 2) {
                 target = w;
                 map_ms = t - t0;
+                map_cpu = cpu_ms(child);
                 if (!have_damage)
                     break;
             }
@@ -194,13 +227,15 @@ int main(int argc, char **argv)
             XDamageNotifyEvent *de = (XDamageNotifyEvent *)&ev;
             if (verbose)
                 fprintf(stderr, "%9.3f damage 0x%lx\n", t - t0, de->drawable);
-            if (de->drawable == target && target != None)
+            if (de->drawable == target && target != None) {
                 paint_ms = t - t0;
+                paint_cpu = cpu_ms(child);
+            }
             XDamageSubtract(dpy, de->damage, None, None);
         }
     }
-    printf("pid=%d map_ms=%.3f paint_ms=%.3f window=0x%lx\n", (int)child, map_ms, paint_ms,
-           target);
+    printf("pid=%d map_ms=%.3f paint_ms=%.3f map_cpu_ms=%.3f paint_cpu_ms=%.3f window=0x%lx\n",
+           (int)child, map_ms, paint_ms, map_cpu, paint_cpu, target);
     fflush(stdout);
     XCloseDisplay(dpy);
 

@@ -13,8 +13,43 @@ exactly once.
 import os
 import sys
 
+# Runs a job once the first paint of the character window has been sent to the display
+# (its backing store is flushed inside the paint's sync, before the queued job runs). A job
+# queued from right after show() would run before the map request even leaves the buffer.
+AFTER_FIRST_PAINT = (
+    "companion/Mediator.cpp",
+    "#include <QTextCursor>\n",
+    """#include <QTextCursor>
+#include <QTimer>
+
+#include <functional>
+
+namespace {
+class AfterFirstPaint : public QObject
+{
+public:
+    AfterFirstPaint(QWidget *window, std::function<void()> job) : QObject(window), job(std::move(job))
+    {
+        window->installEventFilter(this);
+    }
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && job) {
+            watched->removeEventFilter(this);
+            QTimer::singleShot(0, watched, std::exchange(job, nullptr));
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> job;
+};
+} // namespace
+""")
+
 TRAY_DEFERRED = [
-    ("companion/Mediator.cpp", "#include <QTextCursor>\n", "#include <QTextCursor>\n#include <QTimer>\n"),
+    AFTER_FIRST_PAINT,
     ("companion/Mediator.cpp",
      """    trayAvailable = QSystemTrayIcon::isSystemTrayAvailable();
     if (!trayAvailable)
@@ -24,8 +59,8 @@ TRAY_DEFERRED = [
     ("companion/Mediator.cpp",
      "    trayItem->show();\n",
      """    // The notification area's probes (a D-Bus session bus first, then XEmbed) are not
-    // needed for the first frame: run them once the event loop has sent it.
-    QTimer::singleShot(0, trayItem, [this] {
+    // needed for the first frame: run them once it is on the screen.
+    new AfterFirstPaint(desktopShell->getMyShell(), [this] {
         trayAvailable = QSystemTrayIcon::isSystemTrayAvailable();
         if (!trayAvailable)
             std::fputs("vespalia: this desktop has no notification area; the icon is not shown\\n",
@@ -50,7 +85,7 @@ ICON_ONCE = [
 # For scale only: the talk window's widgets and the icon after the first frame. This changes
 # the order of the program's steps, so it is not a proposal; it shows what they cost.
 TALK_AFTER_FRAME = [
-    ("companion/Mediator.cpp", "#include <QTextCursor>\n", "#include <QTextCursor>\n#include <QTimer>\n"),
+    AFTER_FIRST_PAINT,
     ("companion/Mediator.cpp",
      """    createWindows();
     setTiruneFace(Tirune::FACE_SU);
@@ -65,19 +100,19 @@ TALK_AFTER_FRAME = [
      """    createWindows();
     setTiruneFace(Tirune::FACE_SU);
     loadConfig();
-    desktopShell->open();
-    QTimer::singleShot(0, this, [this] {
+    new AfterFirstPaint(desktopShell->getMyShell(), [this] {
         buildTalkShell();
         buildTalkLog();
         buildInputLine();
         buildMenu();
         buildTray();
     });
+    desktopShell->open();
 """),
 ]
 
 EXPERIMENTS = {
-    "tray-deferred": ("patch: tray icon probed and shown after the first frame", TRAY_DEFERRED),
+    "tray-after-frame": ("patch: tray icon probed and shown after the first frame", TRAY_DEFERRED),
     "icon-once": ("patch: list.gif decoded once", ICON_ONCE),
     "talk-after-frame": ("scale only: talk window built after the first frame", TALK_AFTER_FRAME),
 }

@@ -3,6 +3,8 @@
 # inside one X session (tests/e2e/xsession). Interleaved: each round starts every program
 # once, in an order that rotates from round to round. Prints one tab-separated line a run:
 #   label round map_ms paint_ms rss_kb pss_kb private_dirty_kb switches_per_s cpu_ms_per_s
+#   map_cpu_ms paint_cpu_ms
+# (the last two: CPU time the program had used when its window was mapped, and drawn)
 #
 # Environment: LAUNCHMAP (the launch timer), VESPALIA (the binary), WORK_TEMPLATE (a
 # working directory with surface/ and list.gif), ROUNDS, IDLE_SECONDS, and PROGRAMS: one
@@ -20,9 +22,9 @@ mapfile -t programs < <(printf '%s\n' "$PROGRAMS" | sed '/^$/d')
 # desktop session has one (the session itself has none).
 if [[ $PROGRAMS == *@BUS@* ]]; then
     bus_file=$(mktemp)
-    dbus-daemon --session --nofork --nopidfile --print-address=3 3>"$bus_file" &
+    dbus-daemon --session --nofork --nopidfile --print-address=3 3>"$bus_file" 2>"$bus_file.log" &
     bus_pid=$!
-    trap 'kill $bus_pid 2>/dev/null || true; rm -f "$bus_file"' EXIT
+    trap 'kill $bus_pid 2>/dev/null || true; rm -f "$bus_file" "$bus_file.log"' EXIT
     wait_until 10 grep -q . "$bus_file" || { echo "no session bus" >&2; exit 1; }
     bus=$(head -n1 "$bus_file")
     programs=("${programs[@]//@BUS@/$bus}")
@@ -60,9 +62,11 @@ run_one()
     wait_until 25 grep -q '^pid=' "$out" || { echo "$label: no start report" >&2; cat "$work/.stderr" >&2; }
     line=$(head -n1 "$out")
     pid=$(sed -n 's/^pid=\([0-9]*\).*/\1/p' <<<"$line")
-    local map paint
+    local map paint map_cpu paint_cpu
     map=$(sed -n 's/.* map_ms=\([-0-9.]*\).*/\1/p' <<<"$line")
     paint=$(sed -n 's/.* paint_ms=\([-0-9.]*\).*/\1/p' <<<"$line")
+    map_cpu=$(sed -n 's/.* map_cpu_ms=\([-0-9.]*\).*/\1/p' <<<"$line")
+    paint_cpu=$(sed -n 's/.* paint_cpu_ms=\([-0-9.]*\).*/\1/p' <<<"$line")
     if [[ -n $pid ]] && kill -0 "$pid" 2>/dev/null && ((round == 0)); then
         : # a warm-up run: nothing to measure
     elif [[ -n $pid ]] && kill -0 "$pid" 2>/dev/null; then
@@ -74,10 +78,11 @@ run_one()
         sleep "$idle_seconds" # the measuring window itself
         s1=$(switches "$pid")
         c1=$(cpu_ns "$pid")
-        printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$label" "$round" "$map" "$paint" \
+        printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$label" "$round" "$map" "$paint" \
             "$rss" "$pss" "$pd" \
             "$(awk -v a="$s0" -v b="$s1" -v t="$idle_seconds" 'BEGIN {printf "%.2f", (b - a) / t}')" \
-            "$(awk -v a="$c0" -v b="$c1" -v t="$idle_seconds" 'BEGIN {printf "%.3f", (b - a) / 1e6 / t}')"
+            "$(awk -v a="$c0" -v b="$c1" -v t="$idle_seconds" 'BEGIN {printf "%.3f", (b - a) / 1e6 / t}')" \
+            "$map_cpu" "$paint_cpu"
     else
         echo "$label: did not stay up; stderr:" >&2
         cat "$work/.stderr" >&2

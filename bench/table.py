@@ -69,8 +69,9 @@ def read_startup(path):
     with open(path) as f:
         for raw in f:
             cells = raw.rstrip("\n").split("\t")
-            if len(cells) != 9:
+            if len(cells) < 9:
                 continue
+            cells += ["-1"] * (11 - len(cells))
             label = cells[0]
             if label not in runs:
                 runs[label] = []
@@ -86,13 +87,17 @@ def read_startup(path):
                 "rss": val(cells[4], 1 / 1024), "pss": val(cells[5], 1 / 1024),
                 "dirty": val(cells[6], 1 / 1024),
                 "wakeups": val(cells[7]), "cpu": val(cells[8]),
+                "map_cpu": val(cells[9]), "paint_cpu": val(cells[10]),
             })
     return order, runs
 
 
 FIGURES = [
     ("exec -> character window mapped, ms", "map", 1),
+    ("  the same, fastest run, ms", "map_min", 1),
     ("exec -> first drawing in it, ms", "paint", 1),
+    ("CPU time used until mapped, ms", "map_cpu", 1),
+    ("CPU time used until drawn, ms", "paint_cpu", 1),
     ("RSS once idle, MiB", "rss", 1),
     ("PSS once idle, MiB", "pss", 1),
     ("Private_Dirty once idle, MiB", "dirty", 2),
@@ -101,50 +106,100 @@ FIGURES = [
 ]
 
 
+CONDITIONS = [
+    ("", "bare X session, no session bus"),
+    (" (bus)", "with a session bus, as on a desktop"),
+]
+
+
+def read_work(out_dir):
+    work = {}
+    path = os.path.join(out_dir, "work.tsv")
+    if os.path.exists(path):
+        with open(path) as f:
+            for raw in f:
+                cells = raw.rstrip("\n").split("\t")
+                try:
+                    if len(cells) == 2 and float(cells[1]) > 0:
+                        work[cells[0]] = float(cells[1]) / 1e6
+                except ValueError:
+                    pass
+    return work
+
+
+def state(ok):
+    return "met" if ok else "missed"
+
+
 def startup_section(out_dir):
     path = os.path.join(out_dir, "startup.tsv")
     if not os.path.exists(path):
         print("1. start-up: no figures (startup.tsv missing)\n")
         return
     order, runs = read_startup(path)
-    med = {label: {key: median([r[key] for r in runs[label]]) for _, key, _ in FIGURES}
+    work = read_work(out_dir)
+    for label in order:
+        for r in runs[label]:
+            r["map_min"] = r["map"]
+    med = {label: {key: (min([r[key] for r in runs[label] if r[key] is not None], default=None)
+                         if key == "map_min" else median([r[key] for r in runs[label]]))
+                   for _, key, _ in FIGURES}
            for label in order}
-    refs = [r for r in REFERENCES if r in med]
+    for label in order:
+        med[label]["work"] = work.get(label)
+    figures = FIGURES + ([("instructions until drawn (callgrind), millions", "work", 1)] if work else [])
     n = max((len(v) for v in runs.values()), default=0)
-    print(f"1. Start-up and idle footprint (median of {n} interleaved runs each, same Xvfb + openbox + trayer)")
-    header = ["figure", "companion"] + refs + [f"vs {r}" for r in refs]
-    rows = []
-    for title, key, digits in FIGURES:
-        c = med.get("companion", {}).get(key)
-        rows.append([title, number(c, digits)] + [number(med[r][key], digits) for r in refs]
-                    + [ratio(c, med[r][key]) for r in refs])
-    print_table(header, rows)
-    if "companion" in med and "xcowsay" in med and "xteddy" in med:
-        c, x, t = med["companion"], med["xcowsay"], med["xteddy"]
-        def state(ok):
-            return "met" if ok else "missed"
-        print(f"targets: map time <= xcowsay's: {state(c['map'] is not None and x['map'] is not None and c['map'] <= x['map'])}; "
-              f"Private_Dirty <= xcowsay's: {state(c['dirty'] is not None and x['dirty'] is not None and c['dirty'] <= x['dirty'])}; "
-              f"idle wakeups 0/s like xteddy ({number(t['wakeups'])}/s): {state(c['wakeups'] == 0)}")
+    base_labels = set()
+    print(f"1. Start-up and idle footprint (median of {n} interleaved runs each, one Xvfb + openbox + trayer)")
+    for suffix, condition in CONDITIONS:
+        main = "companion" + suffix
+        if main not in med:
+            continue
+        refs = [r + suffix for r in REFERENCES if r + suffix in med]
+        base_labels.update([main] + refs)
+        print(f"-- {condition}")
+        header = ["figure", "companion"] + [r[:-len(suffix)] if suffix else r for r in refs] + \
+            [f"vs {r[:-len(suffix)] if suffix else r}" for r in refs]
+        rows = []
+        for title, key, digits in figures:
+            c = med[main].get(key)
+            rows.append([title, number(c, digits)] + [number(med[r].get(key), digits) for r in refs]
+                        + [ratio(c, med[r].get(key)) for r in refs])
+        print_table(header, rows)
+        x, t = med.get("xcowsay" + suffix), med.get("xteddy" + suffix)
+        c = med[main]
+        if x and t:
+            print(f"targets: map time <= xcowsay's: {state(None not in (c['map'], x['map']) and c['map'] <= x['map'])}; "
+                  f"Private_Dirty <= xcowsay's: {state(None not in (c['dirty'], x['dirty']) and c['dirty'] <= x['dirty'])}; "
+                  f"idle wakeups 0/s like xteddy ({number(t['wakeups'])}/s): {state(c['wakeups'] == 0)}")
+        print()
     print("method: bench/launchmap times from fork+exec to the MapNotify of the first top-level window and to its")
-    print("first Damage (event-driven, CLOCK_MONOTONIC, sub-millisecond); memory from /proc/PID/smaps_rollup once no")
-    print("thread has run for 300 ms; wakeups and CPU from /proc/PID/task/*/{status,schedstat} over the idle window.")
-    variants = [label for label in order if label != "companion" and label not in REFERENCES]
+    print("first Damage (event-driven, CLOCK_MONOTONIC, sub-millisecond); CPU time from /proc/PID/task/*/schedstat")
+    print("at those events; memory from /proc/PID/smaps_rollup once no thread has run for 300 ms; wakeups and CPU")
+    print("from /proc/PID/task/*/{status,schedstat} over the idle window. Wall and CPU times move with other load on")
+    print("the machine; compare within one run (interleaved), and use the fastest run and the instruction counts.")
+    variants = [label for label in order if label not in base_labels]
     if variants:
         print()
         print("1b. Variants of the companion (what each change is worth; same session, interleaved)")
-        base = med.get("companion", {})
-        xc = med.get("xcowsay", {})
-        header = ["variant", "mapped ms", "drawn ms", "Private_Dirty MiB", "wakeups/s",
-                  "mapped vs companion", "mapped vs xcowsay", "dirty vs companion"]
-        rows = [["companion (as built)", number(base.get("map")), number(base.get("paint")),
-                 number(base.get("dirty"), 2), number(base.get("wakeups")), "1.00x",
-                 ratio(base.get("map"), xc.get("map")), "1.00x"]]
+        header = ["variant", "mapped ms", "fastest", "CPU to map ms", "drawn ms", "dirty MiB",
+                  "wakeups/s", "instr. M", "mapped vs companion", "fastest vs companion",
+                  "instr. vs companion", "mapped vs xcowsay"]
+        def row(label, v, suffix):
+            base = med.get("companion" + suffix, {})
+            xc = med.get("xcowsay" + suffix, {})
+            return [label, number(v.get("map")), number(v.get("map_min")), number(v.get("map_cpu")),
+                    number(v.get("paint")), number(v.get("dirty"), 2), number(v.get("wakeups")),
+                    number(v.get("work")), ratio(v.get("map"), base.get("map")),
+                    ratio(v.get("map_min"), base.get("map_min")), ratio(v.get("work"), base.get("work")),
+                    ratio(v.get("map"), xc.get("map"))]
+        rows = []
+        for suffix, _ in CONDITIONS:
+            if "companion" + suffix in med:
+                rows.append(row("companion" + suffix + " (as built)", med["companion" + suffix], suffix))
         for label in variants:
-            v = med[label]
-            rows.append([label, number(v["map"]), number(v["paint"]), number(v["dirty"], 2),
-                         number(v["wakeups"]), ratio(v["map"], base.get("map")),
-                         ratio(v["map"], xc.get("map")), ratio(v["dirty"], base.get("dirty"))])
+            suffix = " (bus)" if label.endswith(" (bus)") else ""
+            rows.append(row(label, med[label], suffix))
         print_table(header, rows)
     print()
 
