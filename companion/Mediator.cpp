@@ -285,6 +285,15 @@ void Mediator::saveConfig()
         return;
     }
     properties.store(out, QStringLiteral("Configration Infomation"));
+    // QSaveFile judges the save by its own writes only; a write that failed in a flush (a full
+    // disk, a size limit) would still replace "config" with the cut text.
+    if (!out.flush() || out.error() != QFileDevice::NoError) {
+        const QString reason = out.errorString();
+        out.cancelWriting();
+        out.commit(); // drops the temporary file
+        reportConfigError(QStringLiteral("cannot write"), reason);
+        return;
+    }
     if (!out.commit())
         reportConfigError(QStringLiteral("cannot write"), out.errorString());
 }
