@@ -123,6 +123,8 @@ void Mediator::buildTalkLog()
     textArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     textArea->setLineWrapMode(QPlainTextEdit::NoWrap);
     textArea->setReadOnly(true);
+    // Nothing can undo a read-only log: its history would only grow, by some 170 bytes a line.
+    textArea->setUndoRedoEnabled(false);
     setLayoutData(textArea, QVariant::fromValue(BorderLayout::BorderData(BorderLayout::CENTER)));
     connect(textArea->document(), &QTextDocument::contentsChange, this, &Mediator::modifyText);
 }

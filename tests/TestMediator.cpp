@@ -187,6 +187,7 @@ void MediatorTest::keys_data()
     QTest::newRow("Ctrl then Shift") << text << "+Ctrl +Shift +Return" << 1 << false;
     QTest::newRow("Ctrl released in the log")
             << text << "+Ctrl @log -Ctrl @input +Return" << 1 << false;
+    QTest::newRow("Ctrl+Enter in the log") << text << "@log +Ctrl +Return" << 0 << false;
     QTest::newRow("auto-repeat release") << text << "+Ctrl +V ~V +V ~V +Return" << 1 << false;
     QTest::newRow("empty line disarms") << QString("") << "+Ctrl +Return * +Return" << 0 << false;
     QTest::newRow("blanks only") << QString("  ") << "+Ctrl +Return" << 1 << false;
@@ -285,6 +286,8 @@ void MediatorTest::unusualMessages_data()
     // The log keeps CR LF and a lone CR as one separator.
     QTest::newRow("CR LF") << QString("a\r\nb") << 11;
     QTest::newRow("CR") << QString("a\rb") << 11;
+    QTest::newRow("paragraph separator") << QString("a\u2029b") << 11;
+    QTest::newRow("frame marks") << QString("a\uFDD0b\uFDD1") << 12;
     QTest::newRow("outside the BMP") << QString::fromUtf8("\xF0\x9F\x98\x80") << 10;
     QTest::newRow("lone surrogate") << QString(QChar(0xD83D)) << 9;
 }
