@@ -41,5 +41,7 @@ for name in $(python3 "$repo/bench/patch.py" --list); do
     fi
     echo "$label||$dir/build/vespalia"
     # The icon's probes differ most with a bus there.
-    [[ $name == tray-* ]] && echo "$label (bus)|DBUS_SESSION_BUS_ADDRESS=@BUS@|$dir/build/vespalia"
+    if [[ $name == tray-* ]]; then
+        echo "$label (bus)|DBUS_SESSION_BUS_ADDRESS=@BUS@|$dir/build/vespalia"
+    fi
 done

@@ -1,8 +1,10 @@
 /* launchmap: start a program and time, from its exec, the first map and the first drawing
  * of its first top-level window.
  *
- *   launchmap [-t SECONDS] [-v] -- PROGRAM [ARGS...]
+ *   launchmap [-t SECONDS] [-k] [-v] -- PROGRAM [ARGS...]
  *
+ * -k ends the program (SIGTERM) as soon as its window is drawn: under valgrind, the
+ * profile then holds the work done until the first frame and little more.
  * Prints one line "pid=N map_ms=X paint_ms=Y map_cpu_ms=A paint_cpu_ms=B window=0xW" once
  * the window is mapped and drawn (or after the timeout; -1 for what did not happen): wall
  * times since exec, and the CPU time the program's threads had used by then (which a busy
@@ -114,18 +116,20 @@ static int depth(Display *dpy, Window w)
 int main(int argc, char **argv)
 {
     double timeout_s = 20;
-    int verbose = 0;
+    int verbose = 0, end_when_drawn = 0;
     int opt;
-    while ((opt = getopt(argc, argv, "+t:v")) != -1) {
+    while ((opt = getopt(argc, argv, "+t:kv")) != -1) {
         if (opt == 't')
             timeout_s = atof(optarg);
+        else if (opt == 'k')
+            end_when_drawn = 1;
         else if (opt == 'v')
             verbose = 1;
         else
             return 2;
     }
     if (optind >= argc) {
-        fputs("usage: launchmap [-t SECONDS] [-v] -- PROGRAM [ARGS...]\n", stderr);
+        fputs("usage: launchmap [-t SECONDS] [-k] [-v] -- PROGRAM [ARGS...]\n", stderr);
         return 2;
     }
 
@@ -228,6 +232,8 @@ int main(int argc, char **argv)
             if (verbose)
                 fprintf(stderr, "%9.3f damage 0x%lx\n", t - t0, de->drawable);
             if (de->drawable == target && target != None) {
+                if (end_when_drawn)
+                    kill(child, SIGTERM);
                 paint_ms = t - t0;
                 paint_cpu = cpu_ms(child);
             }
