@@ -137,3 +137,415 @@ count_writes()
 {
     awk -v f="$WATCH_FILE" '$2 == f' "$WATCH_LOG.raw" | wc -l
 }
+
+# ---- Companion helpers: test pictures, outlines, windows, the tray menu, the settings file.
+
+TALK_TITLE="talk to my little sister"
+
+# draw_faces DIR: pictures drawn for the tests, whose outlines differ from face to face so
+# that a face change shows in the window's size and shape. 0000 has a hole (two runs in a
+# column), a run down to the bottom edge, a full column and one pixel that differs from the
+# background by the least amount; 0007's background is another colour, and the others'
+# background is its figure, so the key colour must come from each picture.
+# A point inside 0000's figure: (100, 60) or (60, 150).
+draw_faces()
+{
+    local dir=$1
+    mkdir -p "$dir/surface"
+    convert -size 200x280 'xc:rgb(0,255,0)' +antialias \
+        -fill 'rgb(200,60,60)' -draw 'circle 100,120 100,40' \
+        -fill 'rgb(0,255,0)' -draw 'rectangle 80,100 120,130' \
+        -fill 'rgb(40,40,160)' -draw 'rectangle 90,200 110,279' -draw 'line 199,0 199,279' \
+        -fill 'rgb(0,255,1)' -draw 'point 10,270' \
+        "PNG24:$dir/surface/surface0000.png"
+    convert -size 160x240 'xc:rgb(0,255,0)' +antialias \
+        -fill 'rgb(250,180,40)' -draw 'polygon 80,10 150,230 10,230' \
+        "PNG24:$dir/surface/surface0005.png"
+    convert -size 240x200 'xc:rgb(255,255,0)' +antialias \
+        -fill 'rgb(0,255,0)' -draw 'ellipse 120,100 110,60 0,360' \
+        -fill 'rgb(255,255,0)' -draw 'circle 120,100 120,80' \
+        "PNG24:$dir/surface/surface0007.png"
+    convert -size 32x32 xc:orange -fill navy -draw 'circle 16,16 16,4' "$dir/list.gif"
+}
+
+# make_fixture_workdir: a fresh working directory with the drawn pictures; prints its path.
+make_fixture_workdir()
+{
+    local dir
+    dir=$(mktemp -d "${TMPDIR:-/tmp}/vespalia-e2e.XXXXXX")
+    draw_faces "$dir"
+    echo "$dir"
+}
+
+# picture_size PNG: "width height".
+picture_size()
+{
+    identify -format '%w %h' "$1"
+}
+
+# picture_outline PNG: the pixels whose colour differs from the top-left pixel's, "x,y" a
+# line, sorted. Alpha is no part of a pixel's value.
+picture_outline()
+{
+    convert "$1" -depth 8 txt:- | awk '
+        /^#/ { next }
+        {
+            split($1, p, /[,:]/)
+            c = substr($3, 1, 7)
+            if (!seen++) key = c
+            if (c != key) print p[1] "," p[2]
+        }' | sort
+}
+
+# shape_outline WIN: the pixels covered by the window's bounding shape, "x,y" a line, sorted.
+shape_outline()
+{
+    shape_rects "$1" | awk '
+        { for (x = $1; x < $1 + $3; x++) for (y = $2; y < $2 + $4; y++) print x "," y }' \
+        | sort -u
+}
+
+# same_outline WIN PNG: the window's shape covers exactly the picture's outline.
+same_outline()
+{
+    local d
+    d=$(diff <(picture_outline "$2") <(shape_outline "$1") | grep -c '^[<>]') || true
+    ((d == 0)) || { echo "the shape of $1 and the outline of $2 differ in $d pixels" >&2; return 1; }
+}
+
+# painted_as WIN PNG: within the picture's outline the window shows the picture's pixels.
+painted_as()
+{
+    local shot bad
+    shot=$(mktemp "${TMPDIR:-/tmp}/vespalia-shot.XXXXXX.png")
+    screenshot "$1" "$shot" || { rm -f "$shot"; return 1; }
+    bad=$({ convert "$2" -depth 8 txt:-; echo '# shot'; convert "$shot" -depth 8 txt:-; } | awk '
+        /^# shot/ { shot = 1; next }
+        /^#/ { next }
+        {
+            c = substr($3, 1, 7)
+            if (!shot) { if (!seen++) key = c; if (c != key) want[$1] = c; next }
+            if (($1 in want) && want[$1] != c) bad++
+        }
+        END { print bad + 0 }')
+    rm -f "$shot"
+    ((bad == 0)) || { echo "$1 differs from $2 in $bad pixels of its figure" >&2; return 1; }
+}
+
+# shows_face WIN PNG: the window has the picture's size and outline and shows the picture.
+shows_face()
+{
+    [[ $(size "$1") == "$(picture_size "$2")" ]] && same_outline "$1" "$2" && painted_as "$1" "$2"
+}
+
+# in_tray WIN: the window sits in the notification area: it descends from a window of trayer
+# (trayer's selection owner is a hidden window of its own; the icons sit in its panel).
+# trayer's windows are made before it takes the selection, which the X session waits for.
+TRAYER_WINDOWS=
+[[ -n ${TRAYER_PID:-} ]] && TRAYER_WINDOWS=$(xdotool search --pid "$TRAYER_PID" 2>/dev/null || true)
+in_tray()
+{
+    local t
+    for t in $TRAYER_WINDOWS; do
+        [[ $t != "$1" ]] && "$XPROBE" ancestor "$1" "$t" && return 0
+    done
+    return 1
+}
+
+# tray_icon PID: the window of PID in the notification area.
+tray_icon()
+{
+    local w
+    for w in $(windows_of "$1"); do
+        in_tray "$w" && echo "$w" && return 0
+    done
+    return 1
+}
+
+# top_windows PID: the visible windows of PID outside the notification area.
+top_windows()
+{
+    local w
+    for w in $(windows_of "$1"); do
+        in_tray "$w" || echo "$w"
+    done
+}
+
+# override_redirect WIN: the window is not managed by the window manager (a pop-up).
+override_redirect()
+{
+    xwininfo -id "$1" | grep -q 'Override Redirect State: yes'
+}
+
+# character_window PID: the one visible window of PID that is neither the talk window nor a
+# pop-up nor the icon.
+character_window()
+{
+    local w found=()
+    for w in $(windows_of "$1"); do
+        override_redirect "$w" && continue
+        [[ $(xdotool getwindowname "$w" 2>/dev/null) == "$TALK_TITLE" ]] && continue
+        in_tray "$w" && continue
+        found+=("$w")
+    done
+    ((${#found[@]} == 1)) && echo "${found[0]}"
+}
+
+# popup_windows PID: the visible pop-ups of PID (menus), one id a line.
+popup_windows()
+{
+    local w
+    for w in $(windows_of "$1"); do
+        override_redirect "$w" && ! in_tray "$w" && echo "$w"
+    done
+    return 0
+}
+has_popup()
+{
+    [[ -n $(popup_windows "$1") ]]
+}
+
+# talk_window PID: the mapped talk window of PID.
+talk_window()
+{
+    window_named "$1" "$TALK_TITLE"
+}
+
+# position WIN / size WIN: "x y" of the client area in root coordinates, "width height".
+position()
+{
+    local g
+    read -ra g <<<"$(geometry "$1")"
+    echo "${g[0]} ${g[1]}"
+}
+size()
+{
+    local g
+    read -ra g <<<"$(geometry "$1")"
+    echo "${g[2]} ${g[3]}"
+}
+position_is()
+{
+    [[ $(position "$1") == "$2 $3" ]]
+}
+
+# frame_corner WIN: "x y" of the top-left corner of the window's frame.
+frame_corner()
+{
+    local g e
+    read -ra g <<<"$(geometry "$1")"
+    read -ra e <<<"$(frame_extents "$1")"
+    echo "$((g[0] - ${e[0]:-0})) $((g[1] - ${e[2]:-0}))"
+}
+
+# has_state WIN ATOM: the window's _NET_WM_STATE holds ATOM.
+has_state()
+{
+    xprop -id "$1" _NET_WM_STATE | grep -qw "$2"
+}
+
+# pointer_to WIN X Y: put the pointer at (X, Y) of the window's client area.
+pointer_to()
+{
+    local g
+    read -ra g <<<"$(geometry "$1")"
+    xdotool mousemove "$((g[0] + $2))" "$((g[1] + $3))"
+}
+
+# is_active WIN: WIN has the input focus of the window manager.
+is_active()
+{
+    [[ $(xdotool getactivewindow 2>/dev/null) == "$1" ]]
+}
+
+# open_talk PID WIN: double-click the character window WIN inside face 0000's figure and wait
+# for the talk window to be mapped and active; sets TALK_WIN.
+open_talk()
+{
+    pointer_to "$2" 100 60
+    xdotool click --repeat 2 --delay 10 1
+    wait_until 20 talk_window "$1" || fail "a double click opens the talk window"
+    TALK_WIN=$(talk_window "$1")
+    wait_until 20 is_active "$TALK_WIN" || fail "the talk window becomes active"
+}
+
+# send_line WIN TEXT: paste TEXT into the input line, replacing its selection, then Ctrl+Enter
+# with a Ctrl press of its own (the paste's Ctrl went with the release of its V).
+send_line()
+{
+    paste_text "$1" "$2"
+    xdotool keydown Control_L key Return keyup Control_L
+}
+
+# open_tray_menu PID: right-click the icon and wait for the menu; sets MENU_WIN.
+open_tray_menu()
+{
+    local icon
+    icon=$(tray_icon "$1") || fail "the icon is in the notification area"
+    pointer_to "$icon" 4 4
+    xdotool click 3
+    wait_until 20 has_popup "$1" || fail "a right-click on the icon opens a menu"
+    MENU_WIN=$(popup_windows "$1" | head -n1)
+}
+
+# quit_by_tray PID [keys]: choose the menu's one item, by a click or with Down and Return.
+quit_by_tray()
+{
+    open_tray_menu "$1"
+    if [[ ${2:-click} == keys ]]; then
+        xdotool key Down Return
+    else
+        local g
+        read -ra g <<<"$(geometry "$MENU_WIN")"
+        pointer_to "$MENU_WIN" "$((g[2] / 2))" "$((g[3] / 2))"
+        xdotool click 1
+    fi
+}
+
+# log_colours WIN: the coloured lines of a screenshot of WIN from top to bottom, as "blue" and
+# "red" words. Anti-aliasing blends glyph edges; their cores keep the pure colour's hue.
+log_colours()
+{
+    local shot
+    shot=$(mktemp "${TMPDIR:-/tmp}/vespalia-shot.XXXXXX.png")
+    screenshot "$1" "$shot" || { rm -f "$shot"; return 1; }
+    convert "$shot" -depth 8 txt:- | awk '
+        /^#/ { next }
+        {
+            split($1, p, /[,:]/)
+            split(substr($2, 2), c, /[,)]/)
+            y = p[2] + 0
+            if (c[3] >= 160 && c[1] <= 90 && c[2] <= 90) row[y] = row[y] "b"
+            if (c[1] >= 160 && c[2] <= 90 && c[3] <= 90) row[y] = row[y] "r"
+            if (y > last) last = y
+        }
+        END {
+            for (y = 0; y <= last; y++) {
+                if (row[y] == "") continue
+                now = row[y] ~ /b/ ? (row[y] ~ /r/ ? "both" : "blue") : "red"
+                if (now != prev) out = out (out == "" ? "" : " ") now
+                prev = now
+            }
+            print out
+        }'
+    rm -f "$shot"
+}
+
+# log_shows WIN COLOURS...: the talk window's log shows lines of these colours, top to bottom.
+log_shows()
+{
+    local win=$1
+    shift
+    [[ $(log_colours "$win") == "$*" ]]
+}
+
+# config_value FILE KEY: the value of KEY in the settings file.
+config_value()
+{
+    tr -d '\r' <"$1" | sed -n "s/^$2=//p"
+}
+
+# config_positions FILE: "desktopShell.x desktopShell.y talkShell.x talkShell.y".
+config_positions()
+{
+    local k out=()
+    for k in desktopShell.x desktopShell.y talkShell.x talkShell.y; do
+        out+=("$(config_value "$1" "$k")")
+    done
+    echo "${out[*]}"
+}
+
+# config_complete FILE: the settings file is whole: the comment line, the date line and the
+# four position keys with decimal values, every line ended.
+config_complete()
+{
+    [[ -s $1 && $(tail -c1 "$1" | od -An -tx1 | tr -d ' ') == 0a ]] || return 1
+    tr -d '\r' <"$1" | awk '
+        NR == 1 { ok = $0 == "#Configration Infomation"; next }
+        NR == 2 { ok = ok && /^#./; next }
+        /^(desktopShell|talkShell)\.[xy]=-?[0-9]+$/ { keys[substr($0, 1, index($0, "=") - 1)]++; next }
+        { ok = 0 }
+        END {
+            exit !(ok && NR == 6 && keys["desktopShell.x"] == 1 && keys["desktopShell.y"] == 1 &&
+                   keys["talkShell.x"] == 1 && keys["talkShell.y"] == 1)
+        }'
+}
+
+# write_config FILE DX DY TX TY: a settings file holding the four positions.
+write_config()
+{
+    printf '#Configration Infomation\r\n#written by the test\r\n' >"$1"
+    printf 'desktopShell.x=%s\r\ndesktopShell.y=%s\r\ntalkShell.x=%s\r\ntalkShell.y=%s\r\n' \
+        "$2" "$3" "$4" "$5" >>"$1"
+}
+
+# writes_reach N: the watched file has been written at least N times.
+writes_reach()
+{
+    (($(count_writes) >= $1))
+}
+
+# talk_saved WIN FILE: the settings file holds the talk window's frame corner.
+talk_saved()
+{
+    [[ $(config_positions "$2" | cut -d' ' -f3-4) == "$(frame_corner "$1")" ]]
+}
+
+# writes_sync DIR: returns once the writes watcher of DIR has logged all that happened there
+# before (inotify keeps the order of events).
+writes_sync()
+{
+    local mark=.sync-$RANDOM$RANDOM
+    : >"$1/$mark"
+    wait_until 10 grep -q " $mark\$" "$WATCH_LOG.raw"
+    rm -f "$1/$mark"
+}
+
+# watch_maps LOG: log every window mapped on the root window (frames of managed windows and
+# pop-ups) to LOG; sets MAPS_PID. x_sync LOG returns once the watcher has seen everything
+# that reached the server before; maps_seen LOG prints how many windows were mapped.
+watch_maps()
+{
+    stdbuf -oL xev -root -event substructure -event property >"$1" 2>/dev/null &
+    MAPS_PID=$!
+    x_sync "$1"
+}
+x_sync()
+{
+    local before
+    before=$(grep -c '(_VESPALIA_E2E_SYNC)' "$1") || true
+    wait_until 10 bash -c "xprop -root -f _VESPALIA_E2E_SYNC 32c -set _VESPALIA_E2E_SYNC 1 &&
+        ((\$(grep -c '(_VESPALIA_E2E_SYNC)' '$1') > $before))"
+}
+maps_seen()
+{
+    grep -c '^MapNotify' "$1" || true
+}
+
+# wait_end PID SECONDS: wait until PID ends and set EXIT_STATUS. Unlike "$(wait_exit ...)" it
+# runs in the shell that started PID: a command substitution's subshell cannot wait for a
+# process that ends while it runs.
+wait_end()
+{
+    wait_until "$2" bash -c "! kill -0 $1" || return 1
+    EXIT_STATUS=0
+    wait "$1" || EXIT_STATUS=$?
+}
+
+# stop_helpers: end what a test left running (for an EXIT trap): the companion and the
+# watchers; the X session's teardown does not know them.
+stop_helpers()
+{
+    local p
+    for p in ${COMPANION_PID:-} ${WATCH_PID:-} ${MAPS_PID:-}; do
+        kill "$p" 2>/dev/null || true
+    done
+}
+
+# clean_stderr DIR: the run's stderr holds no sanitizer report (a sanitizer also exits with 1).
+clean_stderr()
+{
+    ! grep -qE 'Sanitizer|runtime error:' "$1/stderr.log"
+}
+
+# ---- end of the companion helpers
