@@ -162,6 +162,8 @@ def startup_section(out_dir):
             [f"vs {r[:-len(suffix)] if suffix else r}" for r in refs]
         rows = []
         for title, key, digits in figures:
+            if all(med[label].get(key) is None for label in [main] + refs):
+                continue
             c = med[main].get(key)
             rows.append([title, number(c, digits)] + [number(med[r].get(key), digits) for r in refs]
                         + [ratio(c, med[r].get(key)) for r in refs])
@@ -240,6 +242,12 @@ COMPARISONS = {
     "bench_properties": [
         ("storeToSaveFile", ["storeToBuffer"], "a save through QSaveFile beside writing the same text to memory"),
         ("loadFromFile", ["loadFromBuffer"], "a load from the file beside parsing the same text in memory"),
+    ],
+    # No references: each against its own shortest log.
+    "bench_conversation": [
+        ("exchange", [], "talk window hidden; target: at most 1.5x from 0 to 100,000 lines"),
+        ("exchangeShown", [], "talk window shown, repaint included"),
+        ("memoryPerLine", [], "heap held by each line of the log"),
     ],
 }
 
@@ -329,6 +337,22 @@ def benchmark_section(number_, exe, path):
 
     shown = set()
     for main, refs, note in COMPARISONS.get(exe, []):
+        if main in families and not refs:
+            names = counters_of[main]
+            header = [main, "time", "vs first"] + names
+            table = []
+            first = None
+            for a in groups:
+                if (main, a) not in cell:
+                    continue
+                t, c, l = cell[(main, a)]
+                first = t if first is None else first
+                table.append([l or a or "-", human_time(t), ratio(t, first)]
+                             + [human_counter(c[k]) if k in c else "-" for k in names])
+            print_table(header, table)
+            print(f"({note})")
+            shown.add(main)
+            continue
         refs = [r for r in refs if r in families]
         if main not in families or not refs:
             continue
