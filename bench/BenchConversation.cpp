@@ -4,6 +4,7 @@
 
 #include "MediatorFixture.h"
 #include "Mediator.h"
+#include "QuietOffscreen.h"
 
 #include <QApplication>
 #include <QPlainTextEdit>
@@ -12,7 +13,6 @@
 #include <malloc.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <vector>
 
 // The controller's friend: builds it on this program's QApplication without its event loop.
@@ -126,8 +126,7 @@ BENCHMARK(memoryPerLine)->Arg(100000)->Iterations(1)->Unit(benchmark::kMilliseco
 
 int main(int argc, char **argv)
 {
-    if (!std::getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    bench::useQuietOffscreenPlatform();
     QApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

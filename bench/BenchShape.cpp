@@ -2,6 +2,7 @@
 // own mask-to-region path; and a whole face change beside decoding the picture alone.
 #include "DesktopShell.h"
 #include "Mediator.h"
+#include "QuietOffscreen.h"
 #include "Shape.h"
 
 #include <QApplication>
@@ -192,22 +193,12 @@ BENCHMARK(BM_QtBitmapToRegion)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodePng)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FaceChange)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
 
-QtMessageHandler defaultHandler = nullptr;
-
-// The offscreen platform says on every mask that it cannot shape windows; the X11 one can.
-void dropMaskWarnings(QtMsgType type, const QMessageLogContext &context, const QString &message)
-{
-    if (!message.contains(QLatin1String("does not support")))
-        defaultHandler(type, context, message);
-}
-
 } // namespace
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::useQuietOffscreenPlatform();
     QApplication application(argc, argv);
-    defaultHandler = qInstallMessageHandler(dropMaskWarnings);
     // glibc gives freed memory back to the system until a large block has been freed, and
     // from then on keeps as much as that block. The program is in that state once its first
     // face has been decoded; a fresh process is not, and Qt's path would pay for it.

@@ -9,6 +9,8 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <utility>
+
 DesktopShell::DesktopShell(Mediator *mediator) : mediator(mediator)
 {
     myShell = new QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
@@ -62,13 +64,15 @@ void DesktopShell::dispose()
     myShell->deleteLater();
 }
 
-void DesktopShell::setImage(const QImage &data)
+void DesktopShell::setImage(QImage data)
 {
     if (disposed)
         return;
-    image = QPixmap::fromImage(data);
     QRegion shape = buildShape(data);
     myShell->resize(data.size());
+    // Handed over, not shared: Qt may then reuse the decoded pixels as they are (an opaque
+    // picture with an alpha channel is only relabelled) instead of copying them first.
+    image = QPixmap::fromImage(std::move(data));
     // On the window, not the widget: the window system cuts it out all the same, and Qt
     // would otherwise clip every paint to these hundreds of rectangles, at ten times the
     // cost of copying the picture.

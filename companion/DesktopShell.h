@@ -29,7 +29,7 @@ public:
     virtual bool isDisposed() const;
     // Safe from inside any of the window's own handlers.
     virtual void dispose();
-    virtual void setImage(const QImage &data);
+    virtual void setImage(QImage data);
     virtual void handleEvent(QEvent *event);
     virtual void paintControl(QPaintEvent *event);
 
