@@ -30,6 +30,17 @@ const QString ICON_FILE = QStringLiteral("list.gif");
 
 QImage loadPicture(const QString &file)
 {
+    // Before its own PNG reader, Qt asks every image plugin whether it reads "png", loading
+    // each of them (and their libraries) on the way. Faces are PNG: read them with Qt's reader
+    // directly, and leave anything else, or a file that is not a PNG after all, to the
+    // general reader and its verdict.
+    if (file.endsWith(QLatin1String(".png"), Qt::CaseInsensitive)) {
+        QImageReader png(file, "png");
+        png.setAutoDetectImageFormat(false);
+        QImage picture = png.read();
+        if (!picture.isNull())
+            return picture;
+    }
     QImageReader reader(file);
     QImage picture = reader.read();
     if (picture.isNull())

@@ -74,6 +74,7 @@ private slots:
     void farewell();
     void faceFailsAtReaction_data();
     void faceFailsAtReaction();
+    void faceInAnotherFormat();
     void persons();
     void strangerOnlyDebugs();
     void hookWritesNothing();
@@ -391,15 +392,23 @@ void MediatorTest::farewell()
 void MediatorTest::faceFailsAtReaction_data()
 {
     QTest::addColumn<QByteArray>("content"); // of the face picture; null: removed
+    QTest::addColumn<bool>("cutShort"); // content: the first half of another face's file
 
-    QTest::newRow("removed") << QByteArray();
-    QTest::newRow("not a picture") << QByteArray("PNG? no.");
+    QTest::newRow("removed") << QByteArray() << false;
+    QTest::newRow("not a picture") << QByteArray("PNG? no.") << false;
+    QTest::newRow("PNG cut short") << QByteArray() << true;
 }
 
 void MediatorTest::faceFailsAtReaction()
 {
     QFETCH(QByteArray, content);
+    QFETCH(bool, cutShort);
 
+    if (cutShort) {
+        QFile whole(fixture::facePath(4));
+        QVERIFY(whole.open(QIODevice::ReadOnly));
+        content = whole.read(whole.size() / 2);
+    }
     QVERIFY(QFile::remove(fixture::facePath(5)));
     if (!content.isNull()) {
         QFile file(fixture::facePath(5));
@@ -423,6 +432,21 @@ void MediatorTest::faceFailsAtReaction()
     // The next reaction goes on as usual.
     mediator->talk(QStringLiteral("おい"), &mediator->onichan);
     QCOMPARE(face(), fixture::faceSize(7));
+}
+
+// A face is read for what it holds, whatever its name says.
+void MediatorTest::faceInAnotherFormat()
+{
+    QImage picture(40, 30, QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    QPainter(&picture).fillRect(5, 5, 20, 10, Qt::black);
+    QVERIFY(picture.save(fixture::facePath(5), "BMP"));
+
+    mediator->talk(QStringLiteral("やあ"), &mediator->onichan);
+
+    QCOMPARE(face(), QSize(40, 30));
+    QCOMPARE(mediator->desktopShell->getMyShell()->windowHandle()->mask(),
+             QRegion(5, 5, 20, 10));
 }
 
 void MediatorTest::persons()
