@@ -232,10 +232,10 @@ int main(int argc, char **argv)
             if (verbose)
                 fprintf(stderr, "%9.3f damage 0x%lx\n", t - t0, de->drawable);
             if (de->drawable == target && target != None) {
-                if (end_when_drawn)
-                    kill(child, SIGTERM);
                 paint_ms = t - t0;
                 paint_cpu = cpu_ms(child);
+                if (end_when_drawn)
+                    kill(child, SIGTERM);
             }
             XDamageSubtract(dpy, de->damage, None, None);
         }

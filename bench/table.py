@@ -138,14 +138,12 @@ def startup_section(out_dir):
         return
     order, runs = read_startup(path)
     work = read_work(out_dir)
-    for label in order:
-        for r in runs[label]:
-            r["map_min"] = r["map"]
-    med = {label: {key: (min([r[key] for r in runs[label] if r[key] is not None], default=None)
-                         if key == "map_min" else median([r[key] for r in runs[label]]))
-                   for _, key, _ in FIGURES}
+    med = {label: {key: median([r[key] for r in runs[label]])
+                   for _, key, _ in FIGURES if key != "map_min"}
            for label in order}
     for label in order:
+        med[label]["map_min"] = min((r["map"] for r in runs[label] if r["map"] is not None),
+                                    default=None)
         med[label]["work"] = work.get(label)
     figures = FIGURES + ([("instructions until drawn (callgrind), millions", "work", 1)] if work else [])
     n = max((len(v) for v in runs.values()), default=0)

@@ -26,6 +26,9 @@ namespace {
 const QPoint DESKTOP_BEFORE(111, 222);
 const QPoint TALK_BEFORE(333, 444);
 const QString UNPRIVILEGED = QStringLiteral("VESPALIA_UNPRIVILEGED_CASE");
+// A stored file with an entry of its own beside the four positions.
+const QByteArray OLD_CONFIG = "name=tirune\r\ndesktopShell.x=10\r\ndesktopShell.y=20\r\n"
+                              "talkShell.x=30\r\ntalkShell.y=40\r\n";
 
 QByteArray readAll(const QString &name)
 {
@@ -281,9 +284,7 @@ void MediatorTest::readError()
 void MediatorTest::failedWrite()
 {
     build();
-    const QByteArray old = "name=tirune\r\ndesktopShell.x=10\r\ndesktopShell.y=20\r\n"
-                           "talkShell.x=30\r\ntalkShell.y=40\r\n";
-    QVERIFY(writeAll(QStringLiteral("config"), old));
+    QVERIFY(writeAll(QStringLiteral("config"), OLD_CONFIG));
     QCOMPARE(loadConfig(), QByteArray());
     place({ 7, 8 }, { 9, 10 });
 
@@ -299,7 +300,7 @@ void MediatorTest::failedWrite()
 
     // The report itself was cut at the limit, since it was captured to a file.
     QVERIFY2(report.contains("config"), report.constData());
-    QCOMPARE(readAll(QStringLiteral("config")), old);
+    QCOMPARE(readAll(QStringLiteral("config")), OLD_CONFIG);
     QCOMPARE(QDir().entryList(QDir::Files | QDir::Hidden),
              QStringList({ "config", "list.gif" }));
     // The table kept the new places for the next save.
@@ -334,8 +335,6 @@ void MediatorTest::unprivileged()
     QFETCH(bool, loaded);
     QFETCH(bool, saved);
 
-    const QByteArray old = "name=tirune\r\ndesktopShell.x=10\r\ndesktopShell.y=20\r\n"
-                           "talkShell.x=30\r\ntalkShell.y=40\r\n";
     const bool child = qEnvironmentVariableIsSet(qPrintable(UNPRIVILEGED));
     if (child) {
         build();
@@ -365,7 +364,7 @@ void MediatorTest::unprivileged()
     QVERIFY(fixture::writePictures(directory));
     const bool hasConfig = configMode >= 0;
     if (hasConfig) {
-        QVERIFY(writeAll(config, old));
+        QVERIFY(writeAll(config, OLD_CONFIG));
         QVERIFY(!isRoot() || !userOwnsConfig || chown(qPrintable(config), 65534, 65534) == 0);
         QCOMPARE(chmod(qPrintable(config), mode_t(configMode)), 0);
     }
@@ -384,7 +383,7 @@ void MediatorTest::unprivileged()
 
     if (!saved) {
         QCOMPARE(QFileInfo::exists(config), hasConfig);
-        QCOMPARE(readAll(config), hasConfig ? old : QByteArray());
+        QCOMPARE(readAll(config), hasConfig ? OLD_CONFIG : QByteArray());
         QCOMPARE(QDir(directory).entryList(QDir::Files | QDir::Hidden).size(), hasConfig ? 2 : 1);
         return;
     }

@@ -58,16 +58,6 @@ start_companion()
     COMPANION_PID=$!
 }
 
-# wait_exit PID SECONDS: wait until PID ends; prints its exit status.
-wait_exit()
-{
-    local pid=$1 limit=$2
-    wait_until "$limit" bash -c "! kill -0 $pid" || return 1
-    local rc=0
-    wait "$pid" || rc=$?
-    echo "$rc"
-}
-
 # windows_of PID: the visible windows of a process, one id a line.
 windows_of()
 {
@@ -522,9 +512,8 @@ maps_seen()
     grep -c '^MapNotify' "$1" || true
 }
 
-# wait_end PID SECONDS: wait until PID ends and set EXIT_STATUS. Unlike "$(wait_exit ...)" it
-# runs in the shell that started PID: a command substitution's subshell cannot wait for a
-# process that ends while it runs.
+# wait_end PID SECONDS: wait until PID ends and set EXIT_STATUS. Call it in the shell that
+# started PID, not in a command substitution: a subshell cannot wait for it.
 wait_end()
 {
     wait_until "$2" bash -c "! kill -0 $1" || return 1
