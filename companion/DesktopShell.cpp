@@ -127,6 +127,10 @@ bool DesktopShell::eventFilter(QObject *watched, QEvent *event)
     case QEvent::MouseButtonDblClick:
         handleEvent(event);
         return true;
+    case QEvent::Close:
+        // Nothing listens for a close request, so it releases the window, and the run ends.
+        dispose();
+        return true;
     default:
         return false;
     }

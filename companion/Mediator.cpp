@@ -5,10 +5,12 @@
 #include "Constant.h"
 #include "Debugger.h"
 #include "DesktopShell.h"
+#include "FileAccess.h"
 #include "PictureError.h"
 #include "TalkShell.h"
 
 #include <QAction>
+#include <QBuffer>
 #include <QCursor>
 #include <QFile>
 #include <QFileInfo>
@@ -18,11 +20,12 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
-#include <QSaveFile>
 #include <QTextBlock>
 #include <QTextCursor>
 
 #include <cstdio>
+#include <cstdlib>
+#include <limits>
 
 namespace {
 
@@ -30,6 +33,13 @@ const QString ICON_FILE = QStringLiteral("list.gif");
 
 QImage loadPicture(const QString &file)
 {
+    // A FIFO would hold the reader until some writer came, and a directory is no picture: say
+    // so before Qt's reader, which would wait, or report "File not found".
+    {
+        QFile device;
+        if (QString error; !openRegularFile(device, file, error))
+            throw PictureError(file, error);
+    }
     // Before its own PNG reader, Qt asks every image plugin whether it reads "png", loading
     // each of them (and their libraries) on the way. Faces are PNG: read them with Qt's reader
     // directly, and leave anything else, or a file that is not a PNG after all, to the
@@ -46,6 +56,28 @@ QImage loadPicture(const QString &file)
     if (picture.isNull())
         throw PictureError(file, reader.errorString());
     return picture;
+}
+
+// Qt aborts when none of its platform plugins starts (no display, no server answering it).
+// That is a start-up error like any other: a report and status 1. An exception cannot leave a
+// message handler through Qt's frames, and nothing has been made that needs tidying yet.
+QtMessageHandler qtMessageHandler = nullptr;
+
+void platformMessageHandler(QtMsgType type, const QMessageLogContext &context,
+                            const QString &message)
+{
+    if (type != QtFatalMsg) {
+        if (qtMessageHandler)
+            qtMessageHandler(type, context, message);
+        else
+            std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
+        return;
+    }
+    std::fputs("vespalia: the display cannot be made: none of Qt's platform plugins could be "
+               "started\n",
+               stderr);
+    std::fflush(stderr);
+    std::_Exit(1);
 }
 
 void reportConfigError(const QString &what, const QString &reason)
@@ -97,7 +129,9 @@ void Mediator::createDisplay()
     static int argc = 1;
     static char name[] = "vespalia";
     static char *argv[] = { name, nullptr };
+    qtMessageHandler = qInstallMessageHandler(platformMessageHandler);
     ownDisplay = std::make_unique<Application>(argc, argv);
+    qInstallMessageHandler(qtMessageHandler);
     display = ownDisplay.get();
 }
 
@@ -143,6 +177,8 @@ void Mediator::buildTalkLog()
 void Mediator::buildInputLine()
 {
     inputText = new QLineEdit(talkShell->getShell());
+    // Qt would cut a long paste at 32,767 characters without a word.
+    inputText->setMaxLength(std::numeric_limits<int>::max());
     setLayoutData(inputText, QVariant::fromValue(BorderLayout::BorderData(BorderLayout::SOUTH)));
     inputText->installEventFilter(this);
     inputText->setText(QStringLiteral("Ctrl-Enterで話しかけてね。"));
@@ -161,8 +197,10 @@ void Mediator::buildMenu()
 void Mediator::buildTray()
 {
     trayAvailable = QSystemTrayIcon::isSystemTrayAvailable();
+    // Qt embeds the icon as soon as a notification area appears.
     if (!trayAvailable)
-        std::fputs("vespalia: this desktop has no notification area; the icon is not shown\n",
+        std::fputs("vespalia: this desktop has no notification area yet; the icon appears when "
+                   "one starts\n",
                    stderr);
     trayItem = new QSystemTrayIcon(talkShell->getShell());
     trayItem->setToolTip(QStringLiteral("ヴェスパリア"));
@@ -240,18 +278,21 @@ void Mediator::talk(const QString &text, Person *person)
 
 void Mediator::loadConfig()
 {
-    QFile in(Constant::FILE_CONFIG);
-    if (!in.open(QIODevice::ReadOnly)) {
-        const QString openError = in.errorString();
-        QFile created(Constant::FILE_CONFIG);
+    QFile in;
+    QString openError;
+    if (!openRegularFile(in, Constant::FILE_CONFIG, openError)) {
         // Only a name that is free gets a new file: never touch what is there.
-        if (created.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-            created.close();
+        QString createError;
+        switch (createNewFile(Constant::FILE_CONFIG, createError)) {
+        case CreateResult::Created:
             loadConfig();
-        } else if (QFileInfo(Constant::FILE_CONFIG).exists()) {
+            break;
+        case CreateResult::Exists:
             reportConfigError(QStringLiteral("cannot open"), openError);
-        } else {
-            reportConfigError(QStringLiteral("cannot create"), created.errorString());
+            break;
+        case CreateResult::Failed:
+            reportConfigError(QStringLiteral("cannot create"), createError);
+            break;
         }
         return;
     }
@@ -261,6 +302,8 @@ void Mediator::loadConfig()
         properties.load(in);
     } catch (const std::exception &error) {
         in.close();
+        // The file holds more than the table now: a save would lose the rest of it.
+        configPartlyRead = true;
         reportConfigError(QStringLiteral("cannot read"), QString::fromLocal8Bit(error.what()));
         return;
     }
@@ -288,27 +331,19 @@ void Mediator::notifyToChangeConfig()
 
 void Mediator::saveConfig()
 {
+    if (configPartlyRead) {
+        reportConfigError(QStringLiteral("not saving"),
+                          QStringLiteral("it was not read to its end and is kept as it is"));
+        return;
+    }
+    QByteArray text;
+    QBuffer out(&text);
+    out.open(QIODevice::WriteOnly);
+    properties.store(out, QStringLiteral("Configration Infomation"));
     // The new text replaces "config" only once it is complete, so that a crash, a full disk
     // or a failed write never leaves the user with a cut file.
-    QSaveFile out(Constant::FILE_CONFIG);
-    // Where the directory refuses new files but "config" itself may be written, write in place.
-    out.setDirectWriteFallback(true);
-    if (!out.open(QIODevice::WriteOnly)) {
-        reportConfigError(QStringLiteral("cannot open"), out.errorString());
-        return;
-    }
-    properties.store(out, QStringLiteral("Configration Infomation"));
-    // QSaveFile judges the save by its own writes only; a write that failed in a flush (a full
-    // disk, a size limit) would still replace "config" with the cut text.
-    if (!out.flush() || out.error() != QFileDevice::NoError) {
-        const QString reason = out.errorString();
-        out.cancelWriting();
-        out.commit(); // drops the temporary file
-        reportConfigError(QStringLiteral("cannot write"), reason);
-        return;
-    }
-    if (!out.commit())
-        reportConfigError(QStringLiteral("cannot write"), out.errorString());
+    if (QString error; !replaceFile(Constant::FILE_CONFIG, text, error))
+        reportConfigError(QStringLiteral("cannot write"), error);
 }
 
 void Mediator::keyPressed(QKeyEvent *event)

@@ -109,6 +109,8 @@ private:
     int textCount = 0;
     MyProperties properties;
     bool sendMode = false;
+    // Loading stopped at an error: "config" holds more than the table, and no save replaces it.
+    bool configPartlyRead = false;
 
     std::unique_ptr<ExitItemAdapter> exitItemAdapter;
     std::unique_ptr<TrayMenuListener> trayMenuListener;

@@ -54,6 +54,8 @@ void TalkShell::openTalkShell()
     // differently. Until the frame is known the client gets the whole size; fitToFrame
     // shrinks it once the window manager has framed the window.
     shell->setFixedSize(OUTER_SIZE.shrunkBy(frame));
+    // The window manager may minimise it though it asks for no such box: opening restores it.
+    shell->setWindowState(shell->windowState() & ~Qt::WindowMinimized);
     shell->show();
     shell->raise();
     shell->activateWindow();

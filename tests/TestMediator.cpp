@@ -7,6 +7,8 @@
 #include "TalkShell.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QDir>
 #include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -17,6 +19,7 @@
 #include <QWindow>
 
 #include <memory>
+#include <sys/stat.h>
 
 namespace {
 
@@ -75,6 +78,7 @@ private slots:
     void faceFailsAtReaction_data();
     void faceFailsAtReaction();
     void faceInAnotherFormat();
+    void longPaste();
     void persons();
     void strangerOnlyDebugs();
     void hookWritesNothing();
@@ -391,29 +395,41 @@ void MediatorTest::farewell()
 
 void MediatorTest::faceFailsAtReaction_data()
 {
-    QTest::addColumn<QByteArray>("content"); // of the face picture; null: removed
-    QTest::addColumn<bool>("cutShort"); // content: the first half of another face's file
+    QTest::addColumn<QString>("entry"); // what stands at the face's name
+    QTest::addColumn<QByteArray>("content"); // of a file
+    QTest::addColumn<QByteArray>("reason"); // in the report; empty: any
 
-    QTest::newRow("removed") << QByteArray() << false;
-    QTest::newRow("not a picture") << QByteArray("PNG? no.") << false;
-    QTest::newRow("PNG cut short") << QByteArray() << true;
+    QTest::newRow("removed") << "none" << QByteArray() << QByteArray("No such file");
+    QTest::newRow("not a picture") << "file" << QByteArray("PNG? no.") << QByteArray();
+    // The first half of another face's file.
+    QTest::newRow("PNG cut short") << "cut" << QByteArray() << QByteArray();
+    QTest::newRow("a directory") << "directory" << QByteArray() << QByteArray("Is a directory");
+    // Read, it would wait for a writer for ever.
+    QTest::newRow("a FIFO") << "fifo" << QByteArray() << QByteArray("not a regular file");
 }
 
 void MediatorTest::faceFailsAtReaction()
 {
+    QFETCH(QString, entry);
     QFETCH(QByteArray, content);
-    QFETCH(bool, cutShort);
+    QFETCH(QByteArray, reason);
 
-    if (cutShort) {
+    if (entry == "cut") {
         QFile whole(fixture::facePath(4));
         QVERIFY(whole.open(QIODevice::ReadOnly));
         content = whole.read(whole.size() / 2);
+        entry = QStringLiteral("file");
     }
-    QVERIFY(QFile::remove(fixture::facePath(5)));
-    if (!content.isNull()) {
-        QFile file(fixture::facePath(5));
+    const QString path = fixture::facePath(5);
+    QVERIFY(QFile::remove(path));
+    if (entry == "file") {
+        QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(content);
+    } else if (entry == "directory") {
+        QVERIFY(QDir().mkdir(path));
+    } else if (entry == "fifo") {
+        QCOMPARE(mkfifo(qPrintable(path), 0644), 0);
     }
     const QWidget *window = mediator->desktopShell->getMyShell();
     const QSize size = window->size();
@@ -425,6 +441,7 @@ void MediatorTest::faceFailsAtReaction()
     const QByteArray report = error.text();
 
     QVERIFY2(report.contains("surface0005.png"), report.constData());
+    QVERIFY2(report.contains(reason), report.constData());
     QCOMPARE(window->size(), size);
     QCOMPARE(window->windowHandle()->mask(), shape);
     QCOMPARE(log(), USER + "やあ\n" + HER + "こんにちは、おにーちゃん。\n");
@@ -447,6 +464,19 @@ void MediatorTest::faceInAnotherFormat()
     QCOMPARE(face(), QSize(40, 30));
     QCOMPARE(mediator->desktopShell->getMyShell()->windowHandle()->mask(),
              QRegion(5, 5, 20, 10));
+}
+
+// The input line takes a paste whole, however long, and sends all of it.
+void MediatorTest::longPaste()
+{
+    const QString line = QString(40000, QLatin1Char('a')) + QStringLiteral("の終わり");
+    QApplication::clipboard()->setText(line);
+    QTest::keyClick(mediator->inputText, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(mediator->inputText->text(), line);
+
+    sendKey(mediator->inputText, QEvent::KeyPress, Qt::Key_Control);
+    sendKey(mediator->inputText, QEvent::KeyPress, Qt::Key_Return);
+    QVERIFY(log().startsWith(USER + line + "\n" + HER));
 }
 
 void MediatorTest::persons()

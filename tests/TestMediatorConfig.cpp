@@ -1,6 +1,7 @@
 // Window positions in the settings file: loading, saving and every way the file can fail.
 
 #include "DesktopShell.h"
+#include "FileAccess.h"
 #include "MediatorFixture.h"
 #include "Mediator.h"
 #include "TalkShell.h"
@@ -15,10 +16,14 @@
 #include <QWidget>
 
 #include <csignal>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace {
 
@@ -98,7 +103,12 @@ private slots:
     void saveWritesTheFourKeys();
     void directory();
     void readError();
+    void otherKinds_data();
+    void otherKinds();
     void failedWrite();
+    void fullDiskInPlace();
+    void keepsOwnerAndMode_data();
+    void keepsOwnerAndMode();
     void unprivileged_data();
     void unprivileged();
 
@@ -172,28 +182,34 @@ void MediatorTest::load_data()
     QTest::addColumn<std::optional<QPoint>>("talk");
     QTest::addColumn<bool>("reported");
     QTest::addColumn<QStringList>("kept"); // entries that every save writes back
+    // Saves write the file; else each one reports and leaves it as it was.
+    QTest::addColumn<bool>("saved");
 
     using P = std::optional<QPoint>;
     const QByteArray four = "desktopShell.x=10\r\ndesktopShell.y=20\r\n"
                             "talkShell.x=30\r\ntalkShell.y=40\r\n";
     QTest::newRow("missing") << QByteArray() << P({ 0, 0 }) << P({ 0, 0 }) << false
-                             << QStringList();
+                             << QStringList() << true;
     QTest::newRow("empty") << QByteArray("") << P({ 0, 0 }) << P({ 0, 0 }) << false
-                           << QStringList();
-    QTest::newRow("all four") << four << P({ 10, 20 }) << P({ 30, 40 }) << false << QStringList();
+                           << QStringList() << true;
+    QTest::newRow("all four") << four << P({ 10, 20 }) << P({ 30, 40 }) << false << QStringList() << true;
     QTest::newRow("letters") << QByteArray(four).replace("=10", "=ten") << P({ 0, 20 })
-                             << P({ 30, 40 }) << false << QStringList();
+                             << P({ 30, 40 }) << false << QStringList() << true;
     QTest::newRow("key missing") << QByteArray(four).replace("talkShell.y=40\r\n", "")
-                                 << P({ 10, 20 }) << P({ 30, 0 }) << false << QStringList();
+                                 << P({ 10, 20 }) << P({ 30, 0 }) << false << QStringList() << true;
     QTest::newRow("negative") << QByteArray(four).replace("=30", "=-40").replace("=20", "=-7")
-                              << P({ 10, -7 }) << P({ -40, 40 }) << false << QStringList();
+                              << P({ 10, -7 }) << P({ -40, 40 }) << false << QStringList() << true;
     QTest::newRow("unknown keys, comments and blank lines")
             << "# a comment\n\n! another\n   \nname=tirune\n" + four + "mood = sleepy\n"
             << P({ 10, 20 }) << P({ 30, 40 }) << false
-            << QStringList { "name=tirune", "mood=sleepy" };
+            << QStringList { "name=tirune", "mood=sleepy" } << true;
     QTest::newRow("format error halfway")
             << QByteArray("name=tirune\ndesktopShell.x=10\nbad=\\u00zz\ntalkShell.x=30\nlater=1\n")
-            << P() << P() << true << QStringList { "name=tirune" };
+            << P() << P() << true << QStringList() << false;
+    // A Windows path typed by hand: "\\u" starts an escape.
+    QTest::newRow("a backslash typed by hand")
+            << QByteArray("desktopShell.x=10\nnote=C:\\users\\me\ntalkShell.x=30\n") << P() << P()
+            << true << QStringList() << false;
 }
 
 void MediatorTest::load()
@@ -203,6 +219,7 @@ void MediatorTest::load()
     QFETCH(std::optional<QPoint>, talk);
     QFETCH(bool, reported);
     QFETCH(QStringList, kept);
+    QFETCH(bool, saved);
 
     build();
     if (!content.isNull())
@@ -224,6 +241,18 @@ void MediatorTest::load()
             QCOMPARE(lines, positionLines({ 0, 0 }, { 0, 0 }));
     }
 
+    if (!saved) {
+        // A file read only in part holds more than the table: no save may cut it.
+        for (int save = 0; save < 2; ++save) {
+            const QByteArray report = notifyToChangeConfig();
+            QVERIFY2(report.contains("\"config\"") && report.contains("kept as it is"),
+                     report.constData());
+        }
+        QCOMPARE(readAll(QStringLiteral("config")), content);
+        QCOMPARE(QDir().entryList(QDir::Files | QDir::Hidden),
+                 QStringList({ "config", "list.gif" }));
+        return;
+    }
     // Every save writes the places the windows have now, and keeps every other entry.
     for (const QPoint offset : { QPoint(5, 6), QPoint(-3, 0) }) {
         place(desktopAt() + offset, talkAt() - offset);
@@ -278,6 +307,90 @@ void MediatorTest::readError()
     QVERIFY2(report.contains("config"), report.constData());
     QCOMPARE(desktopAt(), DESKTOP_BEFORE);
     QCOMPARE(talkAt(), TALK_BEFORE);
+    // Nothing is written through the link: it was not read to its end.
+    QVERIFY(notifyToChangeConfig().contains("kept as it is"));
+    QCOMPARE(QFileInfo(QStringLiteral("config")).symLinkTarget(), QStringLiteral("/proc/self/mem"));
+}
+
+// "config" as something other than a regular file of its own: loading must neither block nor
+// read it, and no save may replace it or wait on it. Through a link, the target counts.
+void MediatorTest::otherKinds_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QByteArray>("reason"); // of the load's report; empty: loaded
+    QTest::addColumn<QString>("savedTo"); // where saves write; empty: nowhere
+
+    QTest::newRow("FIFO") << "fifo" << QByteArray("not a regular file") << QString();
+    QTest::newRow("socket") << "socket" << QByteArray("not a regular file") << QString();
+    // Read, it would never end.
+    QTest::newRow("link to a device") << "/dev/zero" << QByteArray("not a regular file")
+                                      << QString();
+    QTest::newRow("link to a directory") << "/" << QByteArray("Is a directory") << QString();
+    // Opening fails, and the name is taken: not "cannot create".
+    QTest::newRow("dangling link") << "target" << QByteArray("cannot open \"config\": No such file")
+                                   << "target";
+    QTest::newRow("link to a file") << "file" << QByteArray() << "target";
+}
+
+void MediatorTest::otherKinds()
+{
+    QFETCH(QString, kind);
+    QFETCH(QByteArray, reason);
+    QFETCH(QString, savedTo);
+
+    build();
+    const QString config = QStringLiteral("config");
+    int socketFd = -1;
+    if (kind == "fifo") {
+        QCOMPARE(mkfifo("config", 0644), 0);
+    } else if (kind == "socket") {
+        socketFd = socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address {};
+        address.sun_family = AF_UNIX;
+        std::strcpy(address.sun_path, "config");
+        QCOMPARE(bind(socketFd, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+    } else if (kind == "file") {
+        QVERIFY(writeAll(QStringLiteral("target"), OLD_CONFIG));
+        QVERIFY(QFile::link(QStringLiteral("target"), config));
+    } else {
+        QVERIFY(QFile::link(kind, config));
+    }
+    struct stat before {};
+    QCOMPARE(lstat("config", &before), 0);
+
+    const QByteArray report = loadConfig();
+    if (reason.isEmpty()) {
+        QCOMPARE(report, QByteArray());
+        QCOMPARE(desktopAt(), QPoint(10, 20));
+    } else {
+        QVERIFY2(report.contains("config") && report.contains(reason), report.constData());
+        QCOMPARE(desktopAt(), DESKTOP_BEFORE);
+        QCOMPARE(talkAt(), TALK_BEFORE);
+    }
+    place({ 1, 2 }, { 3, 4 });
+    for (int save = 0; save < 2; ++save) {
+        const QByteArray saveReport = notifyToChangeConfig();
+        QVERIFY2(saveReport.isEmpty() == !savedTo.isEmpty(), saveReport.constData());
+    }
+    struct stat after {};
+    QCOMPARE(lstat("config", &after), 0);
+    QCOMPARE(after.st_mode & S_IFMT, before.st_mode & S_IFMT);
+    if (!savedTo.isEmpty()) {
+        QStringList expected = positionLines({ 1, 2 }, { 3, 4 });
+        if (kind == "file")
+            expected << QStringLiteral("name=tirune");
+        QCOMPARE(sorted(entryLines(readAll(savedTo))), sorted(expected));
+    }
+    // Nothing new beside it: no temporary file left, nothing created in its place.
+    QStringList names = QDir().entryList(QDir::AllEntries | QDir::System | QDir::Hidden
+                                         | QDir::NoDotAndDotDot);
+    names.removeOne(QStringLiteral("surface"));
+    names.removeOne(QStringLiteral("list.gif"));
+    names.removeOne(config);
+    names.removeOne(savedTo);
+    QCOMPARE(names, QStringList());
+    if (socketFd >= 0)
+        close(socketFd);
 }
 
 // A file size limit makes the write fail for real, for any user.
@@ -309,6 +422,74 @@ void MediatorTest::failedWrite()
              sorted(positionLines({ 7, 8 }, { 9, 10 }) << "name=tirune"));
 }
 
+// Where the text is written over the old one, a full disk or a size limit must fail before
+// the old text is touched.
+void MediatorTest::fullDiskInPlace()
+{
+    dir = std::make_unique<fixture::WorkingDirectory>();
+    QVERIFY(writeAll(QStringLiteral("config"), OLD_CONFIG));
+    const QByteArray text = QByteArray(200, 'x');
+
+    rlimit limit {};
+    QCOMPARE(getrlimit(RLIMIT_FSIZE, &limit), 0);
+    const rlimit saved = limit;
+    limit.rlim_cur = OLD_CONFIG.size() + 10;
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    QString error;
+    const bool written = writeInPlace(QStringLiteral("config"), text, error);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+
+    QVERIFY(!written);
+    QVERIFY(!error.isEmpty());
+    QCOMPARE(readAll(QStringLiteral("config")), OLD_CONFIG);
+    // With room, the whole text, and nothing of the old one after it.
+    QVERIFY(writeInPlace(QStringLiteral("config"), "short", error));
+    QCOMPARE(readAll(QStringLiteral("config")), QByteArray("short"));
+}
+
+// A save replaces "config" with a file of the same owner, group and mode, so that a run as
+// root leaves the user's file the user's and a read-only file read-only.
+void MediatorTest::keepsOwnerAndMode_data()
+{
+    QTest::addColumn<int>("owner");
+    QTest::addColumn<int>("group");
+    QTest::addColumn<int>("mode");
+
+    QTest::newRow("another user's") << 65534 << 65534 << 0640;
+    QTest::newRow("read-only") << 0 << 0 << 0444;
+    QTest::newRow("another group's") << 0 << 65534 << 0664;
+}
+
+void MediatorTest::keepsOwnerAndMode()
+{
+    QFETCH(int, owner);
+    QFETCH(int, group);
+    QFETCH(int, mode);
+
+    if (!isRoot())
+        QSKIP("only root can give a file to another user");
+    build();
+    QVERIFY(writeAll(QStringLiteral("config"), OLD_CONFIG));
+    QCOMPARE(chown("config", uid_t(owner), gid_t(group)), 0);
+    QCOMPARE(chmod("config", mode_t(mode)), 0);
+    const ino_t inode = inodeOf(QStringLiteral("config"));
+    QCOMPARE(loadConfig(), QByteArray());
+    place({ 5, 6 }, { 7, 8 });
+    QCOMPARE(notifyToChangeConfig(), QByteArray());
+
+    struct stat status {};
+    QCOMPARE(stat("config", &status), 0);
+    QCOMPARE(int(status.st_uid), owner);
+    QCOMPARE(int(status.st_gid), group);
+    QCOMPARE(int(status.st_mode & 07777), mode);
+    // Replaced whole, not written over.
+    QVERIFY(status.st_ino != inode);
+    QCOMPARE(sorted(entryLines(readAll(QStringLiteral("config")))),
+             sorted(positionLines({ 5, 6 }, { 7, 8 }) << "name=tirune"));
+}
+
 // Cases that need a user for whom permissions bind: whether that user may add files to the
 // working directory; the mode of "config" (0: no such file) and whether it is that user's.
 void MediatorTest::unprivileged_data()
@@ -316,15 +497,24 @@ void MediatorTest::unprivileged_data()
     QTest::addColumn<bool>("directoryWritable");
     QTest::addColumn<int>("configMode");
     QTest::addColumn<bool>("userOwnsConfig");
+    QTest::addColumn<bool>("rootsGroup"); // "config" belongs to a group the user is not in
     QTest::addColumn<bool>("loaded");
     QTest::addColumn<bool>("saved");
+    QTest::addColumn<bool>("diskFull"); // a size limit below the new text stands for it
 
     // A new file renamed over it would need the directory's permission only.
-    QTest::newRow("read-only config") << true << 0444 << false << true << false;
-    QTest::newRow("unreadable config") << false << 0 << false << false << false;
-    QTest::newRow("write-only config") << false << 0200 << true << false << true;
-    QTest::newRow("cannot create") << false << -1 << false << false << false;
-    QTest::newRow("directory refuses new files") << false << 0644 << true << true << true;
+    QTest::newRow("read-only config") << true << 0444 << false << false << true << false << false;
+    QTest::newRow("unreadable config") << false << 0 << false << false << false << false << false;
+    QTest::newRow("write-only config") << false << 0200 << true << false << false << true << false;
+    QTest::newRow("cannot create") << false << -1 << false << false << false << false << false;
+    QTest::newRow("directory refuses new files") << false << 0644 << true << false << true << true << false;
+    QTest::newRow("directory refuses new files, disk full")
+            << false << 0644 << true << false << true << false << true;
+    // A new file would be the user's: written over, the file stays another's.
+    QTest::newRow("another user's writable config")
+            << true << 0666 << false << false << true << true << false;
+    QTest::newRow("config of a group the user is not in")
+            << true << 0664 << true << true << true << true << false;
 }
 
 void MediatorTest::unprivileged()
@@ -332,8 +522,10 @@ void MediatorTest::unprivileged()
     QFETCH(bool, directoryWritable);
     QFETCH(int, configMode);
     QFETCH(bool, userOwnsConfig);
+    QFETCH(bool, rootsGroup);
     QFETCH(bool, loaded);
     QFETCH(bool, saved);
+    QFETCH(bool, diskFull);
 
     const bool child = qEnvironmentVariableIsSet(qPrintable(UNPRIVILEGED));
     if (child) {
@@ -347,15 +539,30 @@ void MediatorTest::unprivileged()
         QCOMPARE(report.isEmpty(), loaded);
         QCOMPARE(desktopAt(), loaded ? QPoint(10, 20) : DESKTOP_BEFORE);
         QCOMPARE(talkAt(), loaded ? QPoint(30, 40) : TALK_BEFORE);
+        // Without privileges the case may run in this process: the limit must not outlive it.
+        rlimit unlimited {};
+        getrlimit(RLIMIT_FSIZE, &unlimited);
+        const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+        if (diskFull) {
+            const rlimit limit { 40, unlimited.rlim_max };
+            QCOMPARE(setrlimit(RLIMIT_FSIZE, &limit), 0);
+        }
+        QList<bool> reported;
         for (const QPoint place : { QPoint(1, 2), QPoint(3, 4) }) {
             this->place(place, place * 2);
-            QCOMPARE(notifyToChangeConfig().isEmpty(), saved);
+            reported << !notifyToChangeConfig().isEmpty();
         }
+        setrlimit(RLIMIT_FSIZE, &unlimited);
+        std::signal(SIGXFSZ, previous);
+        QCOMPARE(reported, QList<bool>({ !saved, !saved }));
         return;
     }
 
     if (isRoot() && QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty())
         QSKIP("running as root, and setpriv is missing to drop the privileges");
+    // The user's own files are all that a user can make.
+    if (!isRoot() && (rootsGroup || (!userOwnsConfig && saved)))
+        QSKIP("only root can give a file to another user or group");
     const QTemporaryDir work;
     QVERIFY(work.isValid());
     const QString directory = work.path() + QStringLiteral("/run");
@@ -365,7 +572,8 @@ void MediatorTest::unprivileged()
     const bool hasConfig = configMode >= 0;
     if (hasConfig) {
         QVERIFY(writeAll(config, OLD_CONFIG));
-        QVERIFY(!isRoot() || !userOwnsConfig || chown(qPrintable(config), 65534, 65534) == 0);
+        QVERIFY(!isRoot() || !userOwnsConfig
+                || chown(qPrintable(config), 65534, rootsGroup ? 0 : 65534) == 0);
         QCOMPARE(chmod(qPrintable(config), mode_t(configMode)), 0);
     }
     QCOMPARE(chmod(qPrintable(work.path()), 0755), 0);
@@ -373,6 +581,8 @@ void MediatorTest::unprivileged()
     const mode_t directoryMode = directoryWritable ? (isRoot() ? 0777 : 0755) : (isRoot() ? 0755 : 0555);
     QCOMPARE(chmod(qPrintable(directory), directoryMode), 0);
     const ino_t inode = inodeOf(config);
+    struct stat before {};
+    stat(qPrintable(config), &before);
 
     runUnprivileged(directory);
     chmod(qPrintable(directory), 0755); // so that it can be removed
@@ -387,8 +597,13 @@ void MediatorTest::unprivileged()
         QCOMPARE(QDir(directory).entryList(QDir::Files | QDir::Hidden).size(), hasConfig ? 2 : 1);
         return;
     }
-    // Written in place, since no temporary file could be made beside it.
+    // Written in place, since no temporary file could be made beside it, or none could be
+    // given the old file's owner and group.
     QCOMPARE(inodeOf(config), inode);
+    struct stat after {};
+    QCOMPARE(stat(qPrintable(config), &after), 0);
+    QCOMPARE(after.st_uid, before.st_uid);
+    QCOMPARE(after.st_gid, before.st_gid);
     QStringList expected = positionLines({ 3, 4 }, { 6, 8 });
     expected << (loaded ? QStringLiteral("name=tirune") : QStringLiteral("stale=1"));
     QCOMPARE(sorted(entryLines(readAll(config))), sorted(expected));
