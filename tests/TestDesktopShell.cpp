@@ -66,6 +66,7 @@ private slots:
     void paintsThePicture();
     void disposeFromInsideReleaseHandler();
     void destructorDeletesTheDisposedWindow();
+    void closeRequestDisposes();
 
 private:
     // A mouse event with the pointer at a point of the desktop.
@@ -269,6 +270,19 @@ void TestDesktopShell::destructorDeletesTheDisposedWindow()
     QVERIFY(disposed); // its deletion is deferred
     shell.reset();
     QVERIFY(!disposed);
+}
+
+// Nothing listens for a close request (Alt+F4, a taskbar's close): it releases the window,
+// and with it the run ends; nothing is saved on the way.
+void TestDesktopShell::closeRequestDisposes()
+{
+    const QPointer<QWidget> closed(window);
+    QVERIFY(window->close());
+
+    QVERIFY(shell->isDisposed());
+    QVERIFY(!closed->isVisible());
+    QVERIFY(mediator->calls.isEmpty());
+    QTRY_VERIFY(!closed);
 }
 
 QTEST_MAIN(TestDesktopShell)
