@@ -58,27 +58,42 @@ QImage loadPicture(const QString &file)
     return picture;
 }
 
-// Qt aborts when none of its platform plugins starts (no display, no server answering it).
-// That is a start-up error like any other: a report and status 1. An exception cannot leave a
-// message handler through Qt's frames, and nothing has been made that needs tidying yet.
-QtMessageHandler qtMessageHandler = nullptr;
-
-void platformMessageHandler(QtMsgType type, const QMessageLogContext &context,
-                            const QString &message)
+// Until the event loop runs, a fatal error of Qt's is a start-up error like any other: a report
+// and status 1, not Qt's abort (which, where no platform plugin starts, also tells the user to
+// reinstall). No exception may leave a message handler through Qt's frames, and nothing made by
+// then needs tidying, so the handler ends the process itself.
+class StartupFatalErrors
 {
-    if (type != QtFatalMsg) {
-        if (qtMessageHandler)
-            qtMessageHandler(type, context, message);
+public:
+    StartupFatalErrors() { qtHandler = qInstallMessageHandler(handle); }
+    ~StartupFatalErrors() { qInstallMessageHandler(qtHandler); }
+    StartupFatalErrors(const StartupFatalErrors &) = delete;
+    StartupFatalErrors &operator=(const StartupFatalErrors &) = delete;
+
+    static inline bool displayMade = false;
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext &context, const QString &message)
+    {
+        if (type != QtFatalMsg) {
+            if (qtHandler)
+                qtHandler(type, context, message);
+            else
+                std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
+            return;
+        }
+        if (displayMade)
+            std::fprintf(stderr, "vespalia: start-up failed: %s\n", qPrintable(message));
         else
-            std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
-        return;
+            std::fputs("vespalia: the display cannot be made: none of Qt's platform plugins "
+                       "could be started\n",
+                       stderr);
+        std::fflush(stderr);
+        std::_Exit(1);
     }
-    std::fputs("vespalia: the display cannot be made: none of Qt's platform plugins could be "
-               "started\n",
-               stderr);
-    std::fflush(stderr);
-    std::_Exit(1);
-}
+
+    static inline QtMessageHandler qtHandler = nullptr;
+};
 
 void reportConfigError(const QString &what, const QString &reason)
 {
@@ -113,8 +128,12 @@ QApplication *Mediator::getDisplay() const
 
 void Mediator::init()
 {
-    createDisplay();
-    build();
+    {
+        const StartupFatalErrors startup;
+        createDisplay();
+        StartupFatalErrors::displayMade = true;
+        build();
+    }
     runEventLoop();
     disposeDisplay();
 }
@@ -129,9 +148,7 @@ void Mediator::createDisplay()
     static int argc = 1;
     static char name[] = "vespalia";
     static char *argv[] = { name, nullptr };
-    qtMessageHandler = qInstallMessageHandler(platformMessageHandler);
     ownDisplay = std::make_unique<Application>(argc, argv);
-    qInstallMessageHandler(qtMessageHandler);
     display = ownDisplay.get();
 }
 
