@@ -23,10 +23,10 @@ QString notRegular(const struct stat &status)
     return S_ISDIR(status.st_mode) ? errorText(EISDIR) : QStringLiteral("not a regular file");
 }
 
-bool isRegular(int fd, QString &error)
+// Whether a stat call that returned `result` found a regular file; else `error` says why not.
+bool regularStatus(int result, const struct stat &status, QString &error)
 {
-    struct stat status {};
-    if (fstat(fd, &status) != 0) {
+    if (result != 0) {
         error = errorText(errno);
         return false;
     }
@@ -35,6 +35,12 @@ bool isRegular(int fd, QString &error)
         return false;
     }
     return true;
+}
+
+bool isRegular(int fd, QString &error)
+{
+    struct stat status {};
+    return regularStatus(fstat(fd, &status), status, error);
 }
 
 // Closes the descriptor on every path out of a function.
@@ -108,6 +114,12 @@ bool openRegularFile(QFile &file, const QString &name, QString &error)
     }
     fd.release();
     return true;
+}
+
+bool isRegularFile(const QString &name, QString &error)
+{
+    struct stat status {};
+    return regularStatus(stat(QFile::encodeName(name).constData(), &status), status, error);
 }
 
 CreateResult createNewFile(const QString &name, QString &error)

@@ -13,6 +13,9 @@ class QFile;
 // the settings. On failure `error` says why.
 bool openRegularFile(QFile &file, const QString &name, QString &error);
 
+// Whether `name` is a regular file, or a link to one, without opening it.
+bool isRegularFile(const QString &name, QString &error);
+
 enum class CreateResult { Created, Exists, Failed };
 // Creates `name` empty, unless an entry of that name exists, a dangling link included.
 CreateResult createNewFile(const QString &name, QString &error);

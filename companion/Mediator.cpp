@@ -13,7 +13,6 @@
 #include <QBuffer>
 #include <QCursor>
 #include <QFile>
-#include <QFileInfo>
 #include <QIcon>
 #include <QImageReader>
 #include <QKeyEvent>
@@ -35,11 +34,8 @@ QImage loadPicture(const QString &file)
 {
     // A FIFO would hold the reader until some writer came, and a directory is no picture: say
     // so before Qt's reader, which would wait, or report "File not found".
-    {
-        QFile device;
-        if (QString error; !openRegularFile(device, file, error))
-            throw PictureError(file, error);
-    }
+    if (QString error; !isRegularFile(file, error))
+        throw PictureError(file, error);
     // Before its own PNG reader, Qt asks every image plugin whether it reads "png", loading
     // each of them (and their libraries) on the way. Faces are PNG: read them with Qt's reader
     // directly, and leave anything else, or a file that is not a PNG after all, to the
