@@ -19,7 +19,6 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QSaveFile>
-#include <QTextBlock>
 #include <QTextCursor>
 
 #include <cstdio>
@@ -203,7 +202,7 @@ void Mediator::openTalkShell()
     talkShell->openTalkShell();
 }
 
-void Mediator::talk(const QString &text, Person *person)
+void Mediator::talk(const QString &text, const Person *person)
 {
     Debugger::debug(person->toString() + QLatin1Char(':') + text);
     const bool fromUser = person == &onichan;

@@ -16,7 +16,6 @@ class QKeyEvent;
 class QLineEdit;
 class QMenu;
 class QPlainTextEdit;
-class QSystemTrayIcon;
 class DesktopShell;
 class TalkShell;
 
@@ -43,7 +42,7 @@ public:
     // disposed, and releases the display. Errors leave it as exceptions.
     virtual void init();
     virtual void openTalkShell();
-    virtual void talk(const QString &text, Person *person);
+    virtual void talk(const QString &text, const Person *person);
     virtual void loadConfig();
     virtual void notifyToChangeConfig();
     virtual void saveConfig();
