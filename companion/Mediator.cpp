@@ -102,6 +102,13 @@ void Mediator::createDisplay()
 
 void Mediator::build()
 {
+    buildWidgets();
+    loadConfig();
+    desktopShell->open();
+}
+
+void Mediator::buildWidgets()
+{
     createWindows();
     setTiruneFace(Tirune::FACE_SU);
     buildTalkShell();
@@ -109,8 +116,6 @@ void Mediator::build()
     buildInputLine();
     buildMenu();
     buildTray();
-    loadConfig();
-    desktopShell->open();
 }
 
 void Mediator::createWindows()

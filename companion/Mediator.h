@@ -78,11 +78,13 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    friend class MediatorTest;
+    // The unit tests' and the benchmarks' way in (tests/fixture/MediatorAccess.h).
+    friend class MediatorAccess;
 
     // The steps of init, so that a test can build everything on its own QApplication.
     void createDisplay();
     void build(); // every step between making the display and running the loop
+    void buildWidgets(); // the steps of build before the settings are loaded
     void createWindows();
     void buildTalkShell();
     void buildTalkLog();

@@ -1,8 +1,9 @@
 // Window positions in the settings file: loading, saving and every way the file can fail.
 
 #include "DesktopShell.h"
-#include "MediatorFixture.h"
 #include "Mediator.h"
+#include "MediatorAccess.h"
+#include "MediatorFixture.h"
 #include "TalkShell.h"
 
 #include <QApplication>
@@ -86,7 +87,7 @@ bool isRoot()
 
 } // namespace
 
-class MediatorTest : public QObject
+class TestMediatorConfig : public QObject
 {
     Q_OBJECT
 
@@ -105,8 +106,8 @@ private slots:
 private:
     // Builds everything that comes before loading, in the working directory.
     void build();
-    QPoint desktopAt() const { return mediator->desktopShell->getMyShell()->pos(); }
-    QPoint talkAt() const { return mediator->talkShell->getLocation(); }
+    QPoint desktopAt() const { return access->desktopShell()->getMyShell()->pos(); }
+    QPoint talkAt() const { return access->talkShell()->getLocation(); }
     void place(QPoint desktop, QPoint talk);
     // stderr of a load, or of a save of the current positions.
     QByteArray loadConfig();
@@ -115,16 +116,18 @@ private:
 
     std::unique_ptr<fixture::WorkingDirectory> dir;
     std::unique_ptr<Mediator> mediator;
+    std::unique_ptr<MediatorAccess> access;
 };
 
-void MediatorTest::cleanup()
+void TestMediatorConfig::cleanup()
 {
+    access.reset();
     mediator.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     dir.reset();
 }
 
-void MediatorTest::build()
+void TestMediatorConfig::build()
 {
     if (!qEnvironmentVariableIsSet(qPrintable(UNPRIVILEGED))) {
         dir = std::make_unique<fixture::WorkingDirectory>();
@@ -132,40 +135,35 @@ void MediatorTest::build()
         QVERIFY(fixture::writePictures(dir->path()));
     }
     mediator = std::make_unique<Mediator>();
+    access = std::make_unique<MediatorAccess>(*mediator);
     mediator->setDisplay(qApp);
-    mediator->createWindows();
-    mediator->setTiruneFace(Tirune::FACE_SU);
-    mediator->buildTalkShell();
-    mediator->buildTalkLog();
-    mediator->buildInputLine();
-    mediator->buildMenu();
-    mediator->buildTray();
+    access->buildWidgets();
     place(DESKTOP_BEFORE, TALK_BEFORE);
 }
 
-void MediatorTest::place(QPoint desktop, QPoint talk)
+void TestMediatorConfig::place(QPoint desktop, QPoint talk)
 {
-    mediator->desktopShell->setLocation(desktop.x(), desktop.y());
-    mediator->talkShell->setLocation(talk.x(), talk.y());
+    access->desktopShell()->setLocation(desktop.x(), desktop.y());
+    access->talkShell()->setLocation(talk.x(), talk.y());
     QCOMPARE(desktopAt(), desktop);
     QCOMPARE(talkAt(), talk);
 }
 
-QByteArray MediatorTest::loadConfig()
+QByteArray TestMediatorConfig::loadConfig()
 {
     fixture::Capture error(STDERR_FILENO);
     mediator->loadConfig();
     return error.text();
 }
 
-QByteArray MediatorTest::notifyToChangeConfig()
+QByteArray TestMediatorConfig::notifyToChangeConfig()
 {
     fixture::Capture error(STDERR_FILENO);
     mediator->notifyToChangeConfig();
     return error.text();
 }
 
-void MediatorTest::load_data()
+void TestMediatorConfig::load_data()
 {
     QTest::addColumn<QByteArray>("content"); // of "config"; null: no such file
     QTest::addColumn<std::optional<QPoint>>("desktop"); // after loading; none: not moved
@@ -196,7 +194,7 @@ void MediatorTest::load_data()
             << P() << P() << true << QStringList { "name=tirune" };
 }
 
-void MediatorTest::load()
+void TestMediatorConfig::load()
 {
     QFETCH(QByteArray, content);
     QFETCH(std::optional<QPoint>, desktop);
@@ -208,7 +206,7 @@ void MediatorTest::load()
     if (!content.isNull())
         QVERIFY(writeAll(QStringLiteral("config"), content));
     // Loading a file that opens puts a fresh table in place of this one.
-    mediator->properties.put(QStringLiteral("stale"), QStringLiteral("1"));
+    access->properties().put(QStringLiteral("stale"), QStringLiteral("1"));
 
     const QByteArray report = loadConfig();
     QCOMPARE(!report.isEmpty(), reported);
@@ -237,7 +235,7 @@ void MediatorTest::load()
     }
 }
 
-void MediatorTest::saveWritesTheFourKeys()
+void TestMediatorConfig::saveWritesTheFourKeys()
 {
     build();
     QCOMPARE(loadConfig(), QByteArray());
@@ -253,7 +251,7 @@ void MediatorTest::saveWritesTheFourKeys()
     QCOMPARE(entryLines(readAll(QStringLiteral("config"))), positionLines({ 1, 2 }, { 3, 4 }));
 }
 
-void MediatorTest::directory()
+void TestMediatorConfig::directory()
 {
     build();
     QVERIFY(QDir().mkdir(QStringLiteral("config")));
@@ -269,7 +267,7 @@ void MediatorTest::directory()
 }
 
 // A file that opens but fails at the first read.
-void MediatorTest::readError()
+void TestMediatorConfig::readError()
 {
     build();
     QVERIFY(QFile::link(QStringLiteral("/proc/self/mem"), QStringLiteral("config")));
@@ -281,7 +279,7 @@ void MediatorTest::readError()
 }
 
 // A file size limit makes the write fail for real, for any user.
-void MediatorTest::failedWrite()
+void TestMediatorConfig::failedWrite()
 {
     build();
     QVERIFY(writeAll(QStringLiteral("config"), OLD_CONFIG));
@@ -311,7 +309,7 @@ void MediatorTest::failedWrite()
 
 // Cases that need a user for whom permissions bind: whether that user may add files to the
 // working directory; the mode of "config" (0: no such file) and whether it is that user's.
-void MediatorTest::unprivileged_data()
+void TestMediatorConfig::unprivileged_data()
 {
     QTest::addColumn<bool>("directoryWritable");
     QTest::addColumn<int>("configMode");
@@ -327,7 +325,7 @@ void MediatorTest::unprivileged_data()
     QTest::newRow("directory refuses new files") << false << 0644 << true << true << true;
 }
 
-void MediatorTest::unprivileged()
+void TestMediatorConfig::unprivileged()
 {
     QFETCH(bool, directoryWritable);
     QFETCH(int, configMode);
@@ -339,7 +337,7 @@ void MediatorTest::unprivileged()
     if (child) {
         build();
         // Where the file does not open, the table held stays.
-        mediator->properties.put(QStringLiteral("stale"), QStringLiteral("1"));
+        access->properties().put(QStringLiteral("stale"), QStringLiteral("1"));
         const qint64 size = QFileInfo(QStringLiteral("config")).size();
         const QByteArray report = loadConfig();
         // Loading never empties a file that it could not read.
@@ -394,7 +392,7 @@ void MediatorTest::unprivileged()
     QCOMPARE(sorted(entryLines(readAll(config))), sorted(expected));
 }
 
-void MediatorTest::runUnprivileged(const QString &directory)
+void TestMediatorConfig::runUnprivileged(const QString &directory)
 {
     const QString tag = QString::fromLatin1(QTest::currentDataTag());
     if (!isRoot()) {
@@ -434,5 +432,5 @@ void MediatorTest::runUnprivileged(const QString &directory)
     QFile::remove(program);
 }
 
-QTEST_MAIN(MediatorTest)
+QTEST_MAIN(TestMediatorConfig)
 #include "TestMediatorConfig.moc"
