@@ -62,10 +62,7 @@ Mediator::Mediator()
 
 Mediator::~Mediator()
 {
-    // Widgets go before the application that they need.
-    desktopShell.reset();
-    talkShell.reset();
-    ownDisplay.reset();
+    disposeDisplay();
 }
 
 void Mediator::setDisplay(QApplication *display)
@@ -191,6 +188,12 @@ void Mediator::runEventLoop()
 
 void Mediator::disposeDisplay()
 {
+    // The character window is disposed first: from then on nothing is saved (see
+    // notifyToChangeConfig), so an event that reaches a window while it is destroyed is
+    // harmless. Then the talk window with its children, and the application after the
+    // widgets that need it.
+    if (desktopShell)
+        desktopShell->dispose();
     textArea = nullptr;
     inputText = nullptr;
     menu = nullptr;

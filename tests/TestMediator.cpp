@@ -11,7 +11,10 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
+#include <QMoveEvent>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
@@ -53,6 +56,55 @@ struct Line
     QColor colour;
 };
 
+// While either window is being hidden or destroyed, sends both what saves the settings at
+// other times: a move of the talk window and a mouse release on the character.
+class LateEvents : public QObject
+{
+public:
+    LateEvents(QWidget *talk, QWidget *character) : talk(talk), character(character)
+    {
+        talk->installEventFilter(this);
+        character->installEventFilter(this);
+    }
+
+    int sent = 0;
+
+    // Posted now, delivered whenever the event loop runs next.
+    void post()
+    {
+        QCoreApplication::postEvent(talk, new QMoveEvent(QPoint(7, 7), QPoint(0, 0)));
+        QCoreApplication::postEvent(character, mouseRelease().release());
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() != QEvent::Destroy && event->type() != QEvent::Hide)
+            return false;
+        if (talk) {
+            QMoveEvent move(QPoint(5, 5), QPoint(0, 0));
+            QCoreApplication::sendEvent(talk, &move);
+            ++sent;
+        }
+        if (character) {
+            QCoreApplication::sendEvent(character, mouseRelease().get());
+            ++sent;
+        }
+        return false;
+    }
+
+private:
+    static std::unique_ptr<QMouseEvent> mouseRelease()
+    {
+        return std::make_unique<QMouseEvent>(QEvent::MouseButtonRelease, QPointF(1, 1),
+                                             QPointF(1, 1), Qt::LeftButton, Qt::NoButton,
+                                             Qt::NoModifier);
+    }
+
+    QPointer<QWidget> talk;
+    QPointer<QWidget> character;
+};
+
 } // namespace
 
 class TestMediator : public QObject
@@ -73,6 +125,8 @@ private slots:
     void keywords_data();
     void keywords();
     void farewell();
+    void lateEventsDuringTeardown_data();
+    void lateEventsDuringTeardown();
     void faceFailsAtReaction_data();
     void faceFailsAtReaction();
     void faceInAnotherFormat();
@@ -391,6 +445,49 @@ void TestMediator::farewell()
     QVERIFY(!changes.last().disposed);
     QCOMPARE(changes.last().face, fixture::faceSize(5));
     QVERIFY(access->desktopShell()->isDisposed());
+}
+
+void TestMediator::lateEventsDuringTeardown_data()
+{
+    QTest::addColumn<bool>("destructor"); // else the end of the run (disposeDisplay)
+    QTest::addColumn<bool>("farewell"); // the character window disposed before
+    QTest::addColumn<bool>("talkShown");
+
+    QTest::newRow("destructor") << true << false << false;
+    QTest::newRow("destructor, talk window shown") << true << false << true;
+    QTest::newRow("destructor after the farewell") << true << true << true;
+    QTest::newRow("end of the run") << false << true << true;
+    QTest::newRow("end of the run, character still there") << false << false << true;
+}
+
+// Nothing is saved at the end of the run, whatever event still reaches a window as it goes.
+void TestMediator::lateEventsDuringTeardown()
+{
+    QFETCH(bool, destructor);
+    QFETCH(bool, farewell);
+    QFETCH(bool, talkShown);
+
+    if (talkShown) {
+        mediator->openTalkShell();
+        QVERIFY(QTest::qWaitForWindowExposed(access->talkShell()->getShell()));
+    }
+    LateEvents late(access->talkShell()->getShell(), access->desktopShell()->getMyShell());
+    if (farewell)
+        mediator->talk(QStringLiteral("ばいばい"), &access->onichan());
+    late.post();
+    late.sent = 0;
+    QVERIFY(QFile::remove(QStringLiteral("config")));
+
+    if (destructor) {
+        access.reset();
+        mediator.reset();
+    } else {
+        access->disposeDisplay();
+    }
+    QCoreApplication::sendPostedEvents();
+
+    QVERIFY(late.sent > 0);
+    QVERIFY(!QFile::exists(QStringLiteral("config")));
 }
 
 void TestMediator::faceFailsAtReaction_data()
