@@ -161,8 +161,7 @@ void Mediator::buildMenu()
 
 void Mediator::buildTray()
 {
-    trayAvailable = QSystemTrayIcon::isSystemTrayAvailable();
-    if (!trayAvailable)
+    if (!QSystemTrayIcon::isSystemTrayAvailable())
         std::fputs("vespalia: this desktop has no notification area; the icon is not shown\n",
                    stderr);
     trayItem = new QSystemTrayIcon(talkShell->getShell());

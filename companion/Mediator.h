@@ -96,7 +96,6 @@ private:
 
     std::unique_ptr<TalkShell> talkShell;
     std::unique_ptr<DesktopShell> desktopShell;
-    bool trayAvailable = false;
     QSystemTrayIcon *trayItem = nullptr; // child of the talk window
     QMenu *menu = nullptr; // child of the talk window
     QAction *exitItem = nullptr; // child of the menu
