@@ -81,10 +81,10 @@ private:
     // The unit tests' and the benchmarks' way in (tests/fixture/MediatorAccess.h).
     friend class MediatorAccess;
 
-    // The steps of init, so that a test can build everything on its own QApplication.
+    // The steps of init, in their order; a test runs them on its own QApplication.
     void createDisplay();
     void build(); // every step between making the display and running the loop
-    void buildWidgets(); // the steps of build before the settings are loaded
+    void buildWidgets(); // the part of build before the settings are loaded
     void createWindows();
     void buildTalkShell();
     void buildTalkLog();
@@ -92,7 +92,7 @@ private:
     void buildMenu();
     void buildTray();
     void runEventLoop();
-    void disposeDisplay();
+    void disposeDisplay(); // also the destructor's: one order for every end
 
     std::unique_ptr<TalkShell> talkShell;
     std::unique_ptr<DesktopShell> desktopShell;
