@@ -2,8 +2,9 @@
 // and the memory that each line of the log holds. Offscreen; small drawn face pictures, so
 // that the figures show the log rather than the decoding of a large picture.
 
-#include "MediatorFixture.h"
 #include "Mediator.h"
+#include "MediatorAccess.h"
+#include "MediatorFixture.h"
 #include "QuietOffscreen.h"
 
 #include <QApplication>
@@ -15,14 +16,16 @@
 #include <algorithm>
 #include <vector>
 
-// The controller's friend: builds it on this program's QApplication without its event loop.
-class MediatorTest
+namespace {
+
+// The controller, built on this program's QApplication without its event loop.
+class Conversation
 {
 public:
-    explicit MediatorTest(bool shown)
+    explicit Conversation(bool shown) : access(mediator)
     {
         mediator.setDisplay(qApp);
-        mediator.build();
+        access.build();
         if (shown) {
             mediator.openTalkShell();
             QCoreApplication::processEvents();
@@ -35,21 +38,20 @@ public:
     void fill(int lines)
     {
         for (int i = 0; i < lines; ++i) {
-            mediator.talk(QStringLiteral("きづいたよー、おにーちゃん %1").arg(i), &mediator.tirune);
+            mediator.talk(QStringLiteral("きづいたよー、おにーちゃん %1").arg(i), &access.tirune());
             if (i % 1000 == 999)
                 QCoreApplication::processEvents();
         }
         QCoreApplication::processEvents();
     }
 
-    void exchange() { mediator.talk(QStringLiteral("やあ"), &mediator.onichan); }
-    int lines() const { return mediator.textArea->document()->blockCount() - 1; }
+    void exchange() { mediator.talk(QStringLiteral("やあ"), &access.onichan()); }
+    int lines() const { return access.textArea()->document()->blockCount() - 1; }
 
 private:
     Mediator mediator;
+    MediatorAccess access;
 };
-
-namespace {
 
 // The face pictures and the icon, in a directory that is current for the whole run.
 fixture::WorkingDirectory *workingDirectory()
@@ -71,7 +73,7 @@ void run(benchmark::State &state, bool shown)
         state.SkipWithError("cannot write the pictures");
         return;
     }
-    MediatorTest fixture(shown);
+    Conversation fixture(shown);
     fixture.fill(int(state.range(0)));
     for (auto _ : state) {
         fixture.exchange();
@@ -100,7 +102,7 @@ void memoryPerLine(benchmark::State &state)
     const int lines = int(state.range(0));
     double perLine = 0;
     for (auto _ : state) {
-        MediatorTest fixture(false);
+        Conversation fixture(false);
         fixture.fill(100);
         const std::size_t before = heapInUse();
         fixture.fill(lines);

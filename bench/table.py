@@ -127,10 +127,6 @@ def read_work(out_dir):
     return work
 
 
-def state(ok):
-    return "met" if ok else "missed"
-
-
 def startup_section(out_dir):
     path = os.path.join(out_dir, "startup.tsv")
     if not os.path.exists(path):
@@ -169,9 +165,9 @@ def startup_section(out_dir):
         x, t = med.get("xcowsay" + suffix), med.get("xteddy" + suffix)
         c = med[main]
         if x and t:
-            print(f"targets: map time <= xcowsay's: {state(None not in (c['map'], x['map']) and c['map'] <= x['map'])}; "
-                  f"Private_Dirty <= xcowsay's: {state(None not in (c['dirty'], x['dirty']) and c['dirty'] <= x['dirty'])}; "
-                  f"idle wakeups 0/s like xteddy ({number(t['wakeups'])}/s): {state(c['wakeups'] == 0)}")
+            print(f"measured against: xcowsay's map time {number(x['map'])} ms ({ratio(c['map'], x['map'])}) "
+                  f"and Private_Dirty {number(x['dirty'], 2)} MiB ({ratio(c['dirty'], x['dirty'])}); "
+                  f"xteddy's idle wakeups {number(t['wakeups'])}/s (companion {number(c['wakeups'])}/s)")
         print()
     print("method: bench/launchmap times from fork+exec to the MapNotify of the first top-level window and to its")
     print("first Damage (event-driven, CLOCK_MONOTONIC, sub-millisecond); CPU time from /proc/PID/task/*/schedstat")
@@ -234,8 +230,8 @@ def split_name(run_name):
 # family of an executable that is not named here is shown by the rule in the docstring.
 COMPARISONS = {
     "bench_shape": [
-        ("BM_BuildShape", ["BM_PlainPass", "BM_QtBitmapToRegion"], "target: within 2x of the plain pass, no slower than Qt's path"),
-        ("BM_FaceChange", ["BM_DecodePng"], "target: overhead beyond decoding at most 50%"),
+        ("BM_BuildShape", ["BM_PlainPass", "BM_QtBitmapToRegion"], "measured against one plain pass over the pixels (reference 2x) and Qt's own path (reference 1x)"),
+        ("BM_FaceChange", ["BM_DecodePng"], "the cost beyond decoding the PNG; reference +50%"),
     ],
     "bench_properties": [
         ("storeToSaveFile", ["storeToBuffer"], "a save through QSaveFile beside writing the same text to memory"),
@@ -243,11 +239,15 @@ COMPARISONS = {
     ],
     # No references: each against its own shortest log.
     "bench_conversation": [
-        ("exchange", [], "talk window hidden; target: at most 1.5x from 0 to 100,000 lines"),
+        ("exchange", [], "talk window hidden; measured against the empty log, reference 1.5x at 100,000 lines"),
         ("exchangeShown", [], "talk window shown, repaint included"),
         ("memoryPerLine", [], "heap held by each line of the log"),
     ],
 }
+
+
+# Families shown with their cost beyond their first reference, in percent.
+BEYOND_FIRST_REFERENCE = {"BM_FaceChange"}
 
 
 def read_benchmarks(path):
@@ -357,7 +357,7 @@ def benchmark_section(number_, exe, path):
         names = []
         for f in [main] + refs:
             names += [k for k in counters_of[f] if k not in names]
-        header, table = comparison_table(main, refs, groups, cell, names, "beyond" in note)
+        header, table = comparison_table(main, refs, groups, cell, names, main in BEYOND_FIRST_REFERENCE)
         print_table(header, table)
         print(f"({note})")
         shown.update([main] + refs)

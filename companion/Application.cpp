@@ -1,5 +1,7 @@
 #include "Application.h"
 
+#include <utility>
+
 Application::Application(int &argc, char **argv) : QApplication(argc, argv) { }
 
 bool Application::notify(QObject *receiver, QEvent *event)

@@ -4,8 +4,11 @@
 
 #include <exception>
 
-// Qt cannot unwind through its event dispatch: an exception escaping a handler is caught
-// here, no further event is delivered, and the event loop rethrows it once it regains control.
+// Qt's event dispatch is not exception-safe: Qt does not support throwing from an event
+// handler, and an exception unwinding through Qt's own frames leaves its internal state
+// inconsistent (undefined behaviour). So notify catches whatever a handler throws before it
+// reaches Qt, delivers no further event, and the controller's loop rethrows it from its own
+// code, where it ends the run.
 class Application : public QApplication
 {
     Q_OBJECT

@@ -7,7 +7,6 @@
 #include <QPointer>
 #include <QRegion>
 
-#include <memory>
 #include <optional>
 
 class Mediator;

@@ -19,7 +19,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
-#include <QTextBlock>
 #include <QTextCursor>
 
 #include <cstdio>
@@ -106,10 +105,7 @@ Mediator::Mediator()
 
 Mediator::~Mediator()
 {
-    // Widgets go before the application that they need.
-    desktopShell.reset();
-    talkShell.reset();
-    ownDisplay.reset();
+    disposeDisplay();
 }
 
 void Mediator::setDisplay(QApplication *display)
@@ -150,6 +146,13 @@ void Mediator::createDisplay()
 
 void Mediator::build()
 {
+    buildWidgets();
+    loadConfig();
+    desktopShell->open();
+}
+
+void Mediator::buildWidgets()
+{
     createWindows();
     setTiruneFace(Tirune::FACE_SU);
     buildTalkShell();
@@ -157,8 +160,6 @@ void Mediator::build()
     buildInputLine();
     buildMenu();
     buildTray();
-    loadConfig();
-    desktopShell->open();
 }
 
 void Mediator::createWindows()
@@ -209,9 +210,8 @@ void Mediator::buildMenu()
 
 void Mediator::buildTray()
 {
-    trayAvailable = QSystemTrayIcon::isSystemTrayAvailable();
     // Qt embeds the icon as soon as a notification area appears.
-    if (!trayAvailable)
+    if (!QSystemTrayIcon::isSystemTrayAvailable())
         std::fputs("vespalia: this desktop has no notification area yet; the icon appears when "
                    "one starts\n",
                    stderr);
@@ -238,6 +238,12 @@ void Mediator::runEventLoop()
 
 void Mediator::disposeDisplay()
 {
+    // The character window is disposed first: from then on nothing is saved (see
+    // notifyToChangeConfig), so an event that reaches a window while it is destroyed is
+    // harmless. Then the talk window with its children, and the application after the
+    // widgets that need it.
+    if (desktopShell)
+        desktopShell->dispose();
     textArea = nullptr;
     inputText = nullptr;
     menu = nullptr;
@@ -254,7 +260,7 @@ void Mediator::openTalkShell()
     talkShell->openTalkShell();
 }
 
-void Mediator::talk(const QString &text, Person *person)
+void Mediator::talk(const QString &text, const Person *person)
 {
     Debugger::debug(person->toString() + QLatin1Char(':') + text);
     const bool fromUser = person == &onichan;

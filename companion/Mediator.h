@@ -16,7 +16,6 @@ class QKeyEvent;
 class QLineEdit;
 class QMenu;
 class QPlainTextEdit;
-class QSystemTrayIcon;
 class DesktopShell;
 class TalkShell;
 
@@ -43,7 +42,7 @@ public:
     // disposed, and releases the display. Errors leave it as exceptions.
     virtual void init();
     virtual void openTalkShell();
-    virtual void talk(const QString &text, Person *person);
+    virtual void talk(const QString &text, const Person *person);
     virtual void loadConfig();
     virtual void notifyToChangeConfig();
     virtual void saveConfig();
@@ -79,11 +78,13 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    friend class MediatorTest;
+    // The unit tests' and the benchmarks' way in (tests/fixture/MediatorAccess.h).
+    friend class MediatorAccess;
 
-    // The steps of init, so that a test can build everything on its own QApplication.
+    // The steps of init, in their order; a test runs them on its own QApplication.
     void createDisplay();
     void build(); // every step between making the display and running the loop
+    void buildWidgets(); // the part of build before the settings are loaded
     void createWindows();
     void buildTalkShell();
     void buildTalkLog();
@@ -91,11 +92,10 @@ private:
     void buildMenu();
     void buildTray();
     void runEventLoop();
-    void disposeDisplay();
+    void disposeDisplay(); // also the destructor's: one order for every end
 
     std::unique_ptr<TalkShell> talkShell;
     std::unique_ptr<DesktopShell> desktopShell;
-    bool trayAvailable = false;
     QSystemTrayIcon *trayItem = nullptr; // child of the talk window
     QMenu *menu = nullptr; // child of the talk window
     QAction *exitItem = nullptr; // child of the menu

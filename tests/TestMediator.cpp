@@ -2,8 +2,9 @@
 
 #include "Debugger.h"
 #include "DesktopShell.h"
-#include "MediatorFixture.h"
 #include "Mediator.h"
+#include "MediatorAccess.h"
+#include "MediatorFixture.h"
 #include "TalkShell.h"
 
 #include <QApplication>
@@ -12,7 +13,10 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
+#include <QMoveEvent>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
@@ -55,9 +59,58 @@ struct Line
     QColor colour;
 };
 
+// While either window is being hidden or destroyed, sends both what saves the settings at
+// other times: a move of the talk window and a mouse release on the character.
+class LateEvents : public QObject
+{
+public:
+    LateEvents(QWidget *talk, QWidget *character) : talk(talk), character(character)
+    {
+        talk->installEventFilter(this);
+        character->installEventFilter(this);
+    }
+
+    int sent = 0;
+
+    // Posted now, delivered whenever the event loop runs next.
+    void post()
+    {
+        QCoreApplication::postEvent(talk, new QMoveEvent(QPoint(7, 7), QPoint(0, 0)));
+        QCoreApplication::postEvent(character, mouseRelease().release());
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() != QEvent::Destroy && event->type() != QEvent::Hide)
+            return false;
+        if (talk) {
+            QMoveEvent move(QPoint(5, 5), QPoint(0, 0));
+            QCoreApplication::sendEvent(talk, &move);
+            ++sent;
+        }
+        if (character) {
+            QCoreApplication::sendEvent(character, mouseRelease().get());
+            ++sent;
+        }
+        return false;
+    }
+
+private:
+    static std::unique_ptr<QMouseEvent> mouseRelease()
+    {
+        return std::make_unique<QMouseEvent>(QEvent::MouseButtonRelease, QPointF(1, 1),
+                                             QPointF(1, 1), Qt::LeftButton, Qt::NoButton,
+                                             Qt::NoModifier);
+    }
+
+    QPointer<QWidget> talk;
+    QPointer<QWidget> character;
+};
+
 } // namespace
 
-class MediatorTest : public QObject
+class TestMediator : public QObject
 {
     Q_OBJECT
 
@@ -75,6 +128,8 @@ private slots:
     void keywords_data();
     void keywords();
     void farewell();
+    void lateEventsDuringTeardown_data();
+    void lateEventsDuringTeardown();
     void faceFailsAtReaction_data();
     void faceFailsAtReaction();
     void faceInAnotherFormat();
@@ -85,47 +140,50 @@ private slots:
 
 private:
     void sendKey(QWidget *to, QEvent::Type type, int key, bool autoRepeat = false);
-    QSize face() const { return mediator->desktopShell->getMyShell()->size(); }
-    QString log() const { return mediator->textArea->toPlainText(); }
-    int end() const { return mediator->textArea->document()->characterCount() - 1; }
+    QSize face() const { return access->desktopShell()->getMyShell()->size(); }
+    QString log() const { return access->textArea()->toPlainText(); }
+    int end() const { return access->textArea()->document()->characterCount() - 1; }
     // The foreground of every position of the log, line separators included.
     QList<QColor> colours() const;
     void verifyColours(const QList<Line> &lines);
 
     std::unique_ptr<fixture::WorkingDirectory> dir;
     std::unique_ptr<Mediator> mediator;
+    std::unique_ptr<MediatorAccess> access;
     QList<Change> changes;
     Qt::KeyboardModifiers held;
 };
 
-void MediatorTest::init()
+void TestMediator::init()
 {
     dir = std::make_unique<fixture::WorkingDirectory>();
     QVERIFY(dir->isValid());
     QVERIFY(fixture::writePictures(dir->path()));
     mediator = std::make_unique<Mediator>();
+    access = std::make_unique<MediatorAccess>(*mediator);
     mediator->setDisplay(qApp);
-    mediator->build();
+    access->build();
     changes.clear();
     held = Qt::NoModifier;
     // Connected after the controller's own listener, so it sees the log as that left it.
-    connect(mediator->textArea->document(), &QTextDocument::contentsChange, this,
+    connect(access->textArea()->document(), &QTextDocument::contentsChange, this,
             [this](int, int removed, int added) {
-                const QTextCursor caret = mediator->textArea->textCursor();
-                const bool disposed = mediator->desktopShell->isDisposed();
+                const QTextCursor caret = access->textArea()->textCursor();
+                const bool disposed = access->desktopShell()->isDisposed();
                 changes.append({ added != removed, caret.position(), caret.hasSelection(), end(),
-                                 disposed, disposed ? QSize() : face(), mediator->range });
+                                 disposed, disposed ? QSize() : face(), access->range() });
             });
 }
 
-void MediatorTest::cleanup()
+void TestMediator::cleanup()
 {
+    access.reset();
     mediator.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     dir.reset();
 }
 
-void MediatorTest::sendKey(QWidget *to, QEvent::Type type, int key, bool autoRepeat)
+void TestMediator::sendKey(QWidget *to, QEvent::Type type, int key, bool autoRepeat)
 {
     const Qt::KeyboardModifier modifier = key == Qt::Key_Control ? Qt::ControlModifier
             : key == Qt::Key_Shift                               ? Qt::ShiftModifier
@@ -139,10 +197,10 @@ void MediatorTest::sendKey(QWidget *to, QEvent::Type type, int key, bool autoRep
         held |= modifier;
 }
 
-QList<QColor> MediatorTest::colours() const
+QList<QColor> TestMediator::colours() const
 {
     QList<QColor> result;
-    const QTextDocument *document = mediator->textArea->document();
+    const QTextDocument *document = access->textArea()->document();
     for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();
@@ -156,20 +214,20 @@ QList<QColor> MediatorTest::colours() const
     return result;
 }
 
-void MediatorTest::verifyColours(const QList<Line> &lines)
+void TestMediator::verifyColours(const QList<Line> &lines)
 {
     QList<QColor> expected;
     for (const Line &line : lines)
         for (int i = 0; i < line.length; ++i)
             expected.append(line.colour);
-    QCOMPARE(mediator->textCount, int(expected.size()));
+    QCOMPARE(access->textCount(), int(expected.size()));
     QCOMPARE(end(), int(expected.size()));
     QCOMPARE(colours(), expected);
 }
 
 // Steps: "+K" press, "-K" release, "~K" auto-repeat release, "@log" / "@input" move the focus,
 // "*" refill the input line without keys (as an input method does).
-void MediatorTest::keys_data()
+void TestMediator::keys_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("steps");
@@ -198,20 +256,20 @@ void MediatorTest::keys_data()
     QTest::newRow("blanks only") << QString("  ") << "+Ctrl +Return" << 1 << false;
 }
 
-void MediatorTest::keys()
+void TestMediator::keys()
 {
     QFETCH(QString, text);
     QFETCH(QString, steps);
     QFETCH(int, sent);
     QFETCH(bool, armed);
 
-    QLineEdit *input = mediator->inputText;
-    QWidget *talkLog = mediator->textArea;
+    QLineEdit *input = access->inputText();
+    QWidget *talkLog = access->textArea();
     const QString typed = text.isNull() ? HINT : text;
     if (!text.isNull())
         input->setText(text);
     mediator->openTalkShell();
-    QVERIFY(QTest::qWaitForWindowActive(mediator->talkShell->getShell()));
+    QVERIFY(QTest::qWaitForWindowActive(access->talkShell()->getShell()));
 
     const QHash<QString, int> keyCodes = { { "Ctrl", Qt::Key_Control }, { "Shift", Qt::Key_Shift },
                                            { "Return", Qt::Key_Return }, { "Enter", Qt::Key_Enter },
@@ -237,23 +295,23 @@ void MediatorTest::keys()
     if (sent)
         QVERIFY(log().startsWith(USER + typed + QLatin1Char('\n')));
     else
-        QCOMPARE(mediator->textCount, 0);
+        QCOMPARE(access->textCount(), 0);
     if (!sent && !steps.contains(QLatin1Char('*')))
         QCOMPARE(input->text(), typed);
-    QCOMPARE(mediator->sendMode, armed);
+    QCOMPARE(access->sendMode(), armed);
 }
 
-void MediatorTest::workedExchange()
+void TestMediator::workedExchange()
 {
-    mediator->inputText->setText(QStringLiteral("やあ"));
-    sendKey(mediator->inputText, QEvent::KeyPress, Qt::Key_Control);
-    sendKey(mediator->inputText, QEvent::KeyPress, Qt::Key_Return);
+    access->inputText()->setText(QStringLiteral("やあ"));
+    sendKey(access->inputText(), QEvent::KeyPress, Qt::Key_Control);
+    sendKey(access->inputText(), QEvent::KeyPress, Qt::Key_Return);
 
     QCOMPARE(log(), USER + "やあ\n" + HER + "こんにちは、おにーちゃん。\n");
-    QCOMPARE(mediator->textCount, 29);
+    QCOMPARE(access->textCount(), 29);
     QCOMPARE(face(), fixture::faceSize(5));
-    QVERIFY(mediator->inputText->text().isEmpty());
-    QVERIFY(!mediator->sendMode);
+    QVERIFY(access->inputText()->text().isEmpty());
+    QVERIFY(!access->sendMode());
 
     // Each colouring is a change of format, seen with the range that made it.
     QList<Change> colourings;
@@ -270,10 +328,10 @@ void MediatorTest::workedExchange()
     verifyColours({ { 10, Qt::blue }, { 19, Qt::red } });
 }
 
-void MediatorTest::oldLinesKeepColours()
+void TestMediator::oldLinesKeepColours()
 {
     for (const char *text : { "やあ", "おい", "xyz" })
-        mediator->talk(QString::fromUtf8(text), &mediator->onichan);
+        mediator->talk(QString::fromUtf8(text), &access->onichan());
     verifyColours({ { 10, Qt::blue },
                     { 19, Qt::red },
                     { 10, Qt::blue },
@@ -282,7 +340,7 @@ void MediatorTest::oldLinesKeepColours()
                     { 12, Qt::red } });
 }
 
-void MediatorTest::unusualMessages_data()
+void TestMediator::unusualMessages_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("length"); // of the user's line, in the log's positions
@@ -297,29 +355,29 @@ void MediatorTest::unusualMessages_data()
     QTest::newRow("lone surrogate") << QString(QChar(0xD83D)) << 9;
 }
 
-void MediatorTest::unusualMessages()
+void TestMediator::unusualMessages()
 {
     QFETCH(QString, text);
     QFETCH(int, length);
 
-    mediator->talk(text, &mediator->onichan);
-    mediator->talk(QStringLiteral("おい"), &mediator->onichan);
+    mediator->talk(text, &access->onichan());
+    mediator->talk(QStringLiteral("おい"), &access->onichan());
     verifyColours({ { length, Qt::blue }, { 12, Qt::red }, { 10, Qt::blue }, { 11, Qt::red } });
     for (const Change &change : std::as_const(changes))
         QVERIFY(change.range.start + change.range.length <= change.end);
 }
 
-void MediatorTest::caretFollowsEveryAppend()
+void TestMediator::caretFollowsEveryAppend()
 {
     mediator->openTalkShell();
-    QVERIFY(QTest::qWaitForWindowExposed(mediator->talkShell->getShell()));
+    QVERIFY(QTest::qWaitForWindowExposed(access->talkShell()->getShell()));
     for (int i = 0; i < 20; ++i) {
         // A selection the user made, somewhere in the log.
-        QTextCursor selection = mediator->textArea->textCursor();
+        QTextCursor selection = access->textArea()->textCursor();
         selection.setPosition(0);
         selection.setPosition(end() / 2, QTextCursor::KeepAnchor);
-        mediator->textArea->setTextCursor(selection);
-        mediator->talk(QStringLiteral("line %1").arg(i), &mediator->onichan);
+        access->textArea()->setTextCursor(selection);
+        mediator->talk(QStringLiteral("line %1").arg(i), &access->onichan());
     }
     int appends = 0;
     for (const Change &change : std::as_const(changes)) {
@@ -331,11 +389,11 @@ void MediatorTest::caretFollowsEveryAppend()
     }
     QCOMPARE(appends, 40);
     // The view follows the caret down a log longer than the window.
-    QVERIFY(mediator->textArea->verticalScrollBar()->maximum() > 0);
-    QTRY_VERIFY(mediator->textArea->viewport()->rect().contains(mediator->textArea->cursorRect()));
+    QVERIFY(access->textArea()->verticalScrollBar()->maximum() > 0);
+    QTRY_VERIFY(access->textArea()->viewport()->rect().contains(access->textArea()->cursorRect()));
 }
 
-void MediatorTest::keywords_data()
+void TestMediator::keywords_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("expectedFace");
@@ -359,7 +417,7 @@ void MediatorTest::keywords_data()
     QTest::newRow("empty") << QString("") << 0 << fallback;
 }
 
-void MediatorTest::keywords()
+void TestMediator::keywords()
 {
     QFETCH(QString, text);
     QFETCH(int, expectedFace);
@@ -370,12 +428,12 @@ void MediatorTest::keywords()
     for (const QString &expected : { line, line + USER + text + QLatin1Char('\n') + line }) {
         mediator->setTiruneFace(Tirune::FACE_TERE_IKARI);
         if (expected == line)
-            mediator->tirune.kiduku(text);
+            access->tirune().kiduku(text);
         else
-            mediator->talk(text, &mediator->onichan);
+            mediator->talk(text, &access->onichan());
         QCOMPARE(log(), expected);
-        QCOMPARE(mediator->inputText->text(), expected == line ? HINT : QString());
-        QVERIFY(!mediator->desktopShell->isDisposed());
+        QCOMPARE(access->inputText()->text(), expected == line ? HINT : QString());
+        QVERIFY(!access->desktopShell()->isDisposed());
         QCOMPARE(face(), fixture::faceSize(expectedFace));
         QVERIFY(!changes.last().text);
         // The face changed before her line arrived.
@@ -383,17 +441,60 @@ void MediatorTest::keywords()
     }
 }
 
-void MediatorTest::farewell()
+void TestMediator::farewell()
 {
-    mediator->talk(QStringLiteral("ばいばい"), &mediator->onichan);
+    mediator->talk(QStringLiteral("ばいばい"), &access->onichan());
     QCOMPARE(log(), USER + "ばいばい\n" + HER + "ばいばーい！\n");
     // Her face and her reply come before the window goes.
     QVERIFY(!changes.last().disposed);
     QCOMPARE(changes.last().face, fixture::faceSize(5));
-    QVERIFY(mediator->desktopShell->isDisposed());
+    QVERIFY(access->desktopShell()->isDisposed());
 }
 
-void MediatorTest::faceFailsAtReaction_data()
+void TestMediator::lateEventsDuringTeardown_data()
+{
+    QTest::addColumn<bool>("destructor"); // else the end of the run (disposeDisplay)
+    QTest::addColumn<bool>("farewell"); // the character window disposed before
+    QTest::addColumn<bool>("talkShown");
+
+    QTest::newRow("destructor") << true << false << false;
+    QTest::newRow("destructor, talk window shown") << true << false << true;
+    QTest::newRow("destructor after the farewell") << true << true << true;
+    QTest::newRow("end of the run") << false << true << true;
+    QTest::newRow("end of the run, character still there") << false << false << true;
+}
+
+// Nothing is saved at the end of the run, whatever event still reaches a window as it goes.
+void TestMediator::lateEventsDuringTeardown()
+{
+    QFETCH(bool, destructor);
+    QFETCH(bool, farewell);
+    QFETCH(bool, talkShown);
+
+    if (talkShown) {
+        mediator->openTalkShell();
+        QVERIFY(QTest::qWaitForWindowExposed(access->talkShell()->getShell()));
+    }
+    LateEvents late(access->talkShell()->getShell(), access->desktopShell()->getMyShell());
+    if (farewell)
+        mediator->talk(QStringLiteral("ばいばい"), &access->onichan());
+    late.post();
+    late.sent = 0;
+    QVERIFY(QFile::remove(QStringLiteral("config")));
+
+    if (destructor) {
+        access.reset();
+        mediator.reset();
+    } else {
+        access->disposeDisplay();
+    }
+    QCoreApplication::sendPostedEvents();
+
+    QVERIFY(late.sent > 0);
+    QVERIFY(!QFile::exists(QStringLiteral("config")));
+}
+
+void TestMediator::faceFailsAtReaction_data()
 {
     QTest::addColumn<QString>("entry"); // what stands at the face's name
     QTest::addColumn<QByteArray>("content"); // of a file
@@ -408,7 +509,7 @@ void MediatorTest::faceFailsAtReaction_data()
     QTest::newRow("a FIFO") << "fifo" << QByteArray() << QByteArray("not a regular file");
 }
 
-void MediatorTest::faceFailsAtReaction()
+void TestMediator::faceFailsAtReaction()
 {
     QFETCH(QString, entry);
     QFETCH(QByteArray, content);
@@ -431,13 +532,13 @@ void MediatorTest::faceFailsAtReaction()
     } else if (entry == "fifo") {
         QCOMPARE(mkfifo(qPrintable(path), 0644), 0);
     }
-    const QWidget *window = mediator->desktopShell->getMyShell();
+    const QWidget *window = access->desktopShell()->getMyShell();
     const QSize size = window->size();
     const QRegion shape = window->windowHandle()->mask();
     QVERIFY(!shape.isEmpty());
 
     fixture::Capture error(STDERR_FILENO);
-    mediator->talk(QStringLiteral("やあ"), &mediator->onichan);
+    mediator->talk(QStringLiteral("やあ"), &access->onichan());
     const QByteArray report = error.text();
 
     QVERIFY2(report.contains("surface0005.png"), report.constData());
@@ -445,64 +546,64 @@ void MediatorTest::faceFailsAtReaction()
     QCOMPARE(window->size(), size);
     QCOMPARE(window->windowHandle()->mask(), shape);
     QCOMPARE(log(), USER + "やあ\n" + HER + "こんにちは、おにーちゃん。\n");
-    QCOMPARE(mediator->textCount, 29);
+    QCOMPARE(access->textCount(), 29);
     // The next reaction goes on as usual.
-    mediator->talk(QStringLiteral("おい"), &mediator->onichan);
+    mediator->talk(QStringLiteral("おい"), &access->onichan());
     QCOMPARE(face(), fixture::faceSize(7));
 }
 
 // A face is read for what it holds, whatever its name says.
-void MediatorTest::faceInAnotherFormat()
+void TestMediator::faceInAnotherFormat()
 {
     QImage picture(40, 30, QImage::Format_RGB32);
     picture.fill(Qt::white);
     QPainter(&picture).fillRect(5, 5, 20, 10, Qt::black);
     QVERIFY(picture.save(fixture::facePath(5), "BMP"));
 
-    mediator->talk(QStringLiteral("やあ"), &mediator->onichan);
+    mediator->talk(QStringLiteral("やあ"), &access->onichan());
 
     QCOMPARE(face(), QSize(40, 30));
-    QCOMPARE(mediator->desktopShell->getMyShell()->windowHandle()->mask(),
+    QCOMPARE(access->desktopShell()->getMyShell()->windowHandle()->mask(),
              QRegion(5, 5, 20, 10));
 }
 
 // The input line takes a paste whole, however long, and sends all of it.
-void MediatorTest::longPaste()
+void TestMediator::longPaste()
 {
     const QString line = QString(40000, QLatin1Char('a')) + QStringLiteral("の終わり");
     QApplication::clipboard()->setText(line);
-    QTest::keyClick(mediator->inputText, Qt::Key_V, Qt::ControlModifier);
-    QCOMPARE(mediator->inputText->text(), line);
+    QTest::keyClick(access->inputText(), Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(access->inputText()->text(), line);
 
-    sendKey(mediator->inputText, QEvent::KeyPress, Qt::Key_Control);
-    sendKey(mediator->inputText, QEvent::KeyPress, Qt::Key_Return);
+    sendKey(access->inputText(), QEvent::KeyPress, Qt::Key_Control);
+    sendKey(access->inputText(), QEvent::KeyPress, Qt::Key_Return);
     QVERIFY(log().startsWith(USER + line + "\n" + HER));
 }
 
-void MediatorTest::persons()
+void TestMediator::persons()
 {
-    QCOMPARE(mediator->onichan.toString(), QStringLiteral("おにーちゃん"));
-    QCOMPARE(mediator->tirune.toString(), QStringLiteral("てぃるね"));
+    QCOMPARE(access->onichan().toString(), QStringLiteral("おにーちゃん"));
+    QCOMPARE(access->tirune().toString(), QStringLiteral("てぃるね"));
 
-    mediator->onichan.talk(Tirune::FACE_IKARI, QStringLiteral("やあ"));
+    access->onichan().talk(Tirune::FACE_IKARI, QStringLiteral("やあ"));
     QCOMPARE(face(), fixture::faceSize(0));
     QVERIFY(changes.isEmpty());
 }
 
-void MediatorTest::strangerOnlyDebugs()
+void TestMediator::strangerOnlyDebugs()
 {
     // Told apart by identity, not by an equal name.
     Stranger stranger(mediator.get(), QStringLiteral("おにーちゃん"));
     mediator->talk(QStringLiteral("やあ"), &stranger);
     QVERIFY(changes.isEmpty());
-    QCOMPARE(mediator->textCount, 0);
-    QCOMPARE(mediator->range.length, 0);
-    QVERIFY(!mediator->range.foreground.isValid());
-    QCOMPARE(mediator->inputText->text(), HINT);
+    QCOMPARE(access->textCount(), 0);
+    QCOMPARE(access->range().length, 0);
+    QVERIFY(!access->range().foreground.isValid());
+    QCOMPARE(access->inputText()->text(), HINT);
     QCOMPARE(face(), fixture::faceSize(0));
 }
 
-void MediatorTest::hookWritesNothing()
+void TestMediator::hookWritesNothing()
 {
     QByteArray out;
     QByteArray error;
@@ -514,18 +615,18 @@ void MediatorTest::hookWritesNothing()
         fixture::Capture errorCapture(STDERR_FILENO);
         Debugger::debug(QStringLiteral("てぃるね:やあ"));
         Debugger::debug(42);
-        mediator->inputText->setText(QStringLiteral("やあ"));
-        sendKey(mediator->inputText, QEvent::KeyPress, Qt::Key_Control);
-        sendKey(mediator->inputText, QEvent::KeyPress, Qt::Key_Return);
+        access->inputText()->setText(QStringLiteral("やあ"));
+        sendKey(access->inputText(), QEvent::KeyPress, Qt::Key_Control);
+        sendKey(access->inputText(), QEvent::KeyPress, Qt::Key_Return);
         out = outCapture.text();
         error = errorCapture.text();
         qInstallMessageHandler(previous);
     }
-    QCOMPARE(mediator->textCount, 29);
+    QCOMPARE(access->textCount(), 29);
     QCOMPARE(out, QByteArray());
     QCOMPARE(error, QByteArray());
     QVERIFY(!QFile::exists(QStringLiteral("logfile.log")));
 }
 
-QTEST_MAIN(MediatorTest)
+QTEST_MAIN(TestMediator)
 #include "TestMediator.moc"

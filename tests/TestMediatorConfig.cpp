@@ -2,8 +2,9 @@
 
 #include "DesktopShell.h"
 #include "FileAccess.h"
-#include "MediatorFixture.h"
 #include "Mediator.h"
+#include "MediatorAccess.h"
+#include "MediatorFixture.h"
 #include "TalkShell.h"
 
 #include <QApplication>
@@ -91,7 +92,7 @@ bool isRoot()
 
 } // namespace
 
-class MediatorTest : public QObject
+class TestMediatorConfig : public QObject
 {
     Q_OBJECT
 
@@ -115,8 +116,8 @@ private slots:
 private:
     // Builds everything that comes before loading, in the working directory.
     void build();
-    QPoint desktopAt() const { return mediator->desktopShell->getMyShell()->pos(); }
-    QPoint talkAt() const { return mediator->talkShell->getLocation(); }
+    QPoint desktopAt() const { return access->desktopShell()->getMyShell()->pos(); }
+    QPoint talkAt() const { return access->talkShell()->getLocation(); }
     void place(QPoint desktop, QPoint talk);
     // stderr of a load, or of a save of the current positions.
     QByteArray loadConfig();
@@ -125,16 +126,18 @@ private:
 
     std::unique_ptr<fixture::WorkingDirectory> dir;
     std::unique_ptr<Mediator> mediator;
+    std::unique_ptr<MediatorAccess> access;
 };
 
-void MediatorTest::cleanup()
+void TestMediatorConfig::cleanup()
 {
+    access.reset();
     mediator.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     dir.reset();
 }
 
-void MediatorTest::build()
+void TestMediatorConfig::build()
 {
     if (!qEnvironmentVariableIsSet(qPrintable(UNPRIVILEGED))) {
         dir = std::make_unique<fixture::WorkingDirectory>();
@@ -142,40 +145,35 @@ void MediatorTest::build()
         QVERIFY(fixture::writePictures(dir->path()));
     }
     mediator = std::make_unique<Mediator>();
+    access = std::make_unique<MediatorAccess>(*mediator);
     mediator->setDisplay(qApp);
-    mediator->createWindows();
-    mediator->setTiruneFace(Tirune::FACE_SU);
-    mediator->buildTalkShell();
-    mediator->buildTalkLog();
-    mediator->buildInputLine();
-    mediator->buildMenu();
-    mediator->buildTray();
+    access->buildWidgets();
     place(DESKTOP_BEFORE, TALK_BEFORE);
 }
 
-void MediatorTest::place(QPoint desktop, QPoint talk)
+void TestMediatorConfig::place(QPoint desktop, QPoint talk)
 {
-    mediator->desktopShell->setLocation(desktop.x(), desktop.y());
-    mediator->talkShell->setLocation(talk.x(), talk.y());
+    access->desktopShell()->setLocation(desktop.x(), desktop.y());
+    access->talkShell()->setLocation(talk.x(), talk.y());
     QCOMPARE(desktopAt(), desktop);
     QCOMPARE(talkAt(), talk);
 }
 
-QByteArray MediatorTest::loadConfig()
+QByteArray TestMediatorConfig::loadConfig()
 {
     fixture::Capture error(STDERR_FILENO);
     mediator->loadConfig();
     return error.text();
 }
 
-QByteArray MediatorTest::notifyToChangeConfig()
+QByteArray TestMediatorConfig::notifyToChangeConfig()
 {
     fixture::Capture error(STDERR_FILENO);
     mediator->notifyToChangeConfig();
     return error.text();
 }
 
-void MediatorTest::load_data()
+void TestMediatorConfig::load_data()
 {
     QTest::addColumn<QByteArray>("content"); // of "config"; null: no such file
     QTest::addColumn<std::optional<QPoint>>("desktop"); // after loading; none: not moved
@@ -212,7 +210,7 @@ void MediatorTest::load_data()
             << true << QStringList() << false;
 }
 
-void MediatorTest::load()
+void TestMediatorConfig::load()
 {
     QFETCH(QByteArray, content);
     QFETCH(std::optional<QPoint>, desktop);
@@ -225,7 +223,7 @@ void MediatorTest::load()
     if (!content.isNull())
         QVERIFY(writeAll(QStringLiteral("config"), content));
     // Loading a file that opens puts a fresh table in place of this one.
-    mediator->properties.put(QStringLiteral("stale"), QStringLiteral("1"));
+    access->properties().put(QStringLiteral("stale"), QStringLiteral("1"));
 
     const QByteArray report = loadConfig();
     QCOMPARE(!report.isEmpty(), reported);
@@ -266,7 +264,7 @@ void MediatorTest::load()
     }
 }
 
-void MediatorTest::saveWritesTheFourKeys()
+void TestMediatorConfig::saveWritesTheFourKeys()
 {
     build();
     QCOMPARE(loadConfig(), QByteArray());
@@ -282,7 +280,7 @@ void MediatorTest::saveWritesTheFourKeys()
     QCOMPARE(entryLines(readAll(QStringLiteral("config"))), positionLines({ 1, 2 }, { 3, 4 }));
 }
 
-void MediatorTest::directory()
+void TestMediatorConfig::directory()
 {
     build();
     QVERIFY(QDir().mkdir(QStringLiteral("config")));
@@ -298,7 +296,7 @@ void MediatorTest::directory()
 }
 
 // A file that opens but fails at the first read.
-void MediatorTest::readError()
+void TestMediatorConfig::readError()
 {
     build();
     QVERIFY(QFile::link(QStringLiteral("/proc/self/mem"), QStringLiteral("config")));
@@ -314,7 +312,7 @@ void MediatorTest::readError()
 
 // "config" as something other than a regular file of its own: loading must neither block nor
 // read it, and no save may replace it or wait on it. Through a link, the target counts.
-void MediatorTest::otherKinds_data()
+void TestMediatorConfig::otherKinds_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QByteArray>("reason"); // of the load's report; empty: loaded
@@ -332,7 +330,7 @@ void MediatorTest::otherKinds_data()
     QTest::newRow("link to a file") << "file" << QByteArray() << "target";
 }
 
-void MediatorTest::otherKinds()
+void TestMediatorConfig::otherKinds()
 {
     QFETCH(QString, kind);
     QFETCH(QByteArray, reason);
@@ -394,7 +392,7 @@ void MediatorTest::otherKinds()
 }
 
 // A file size limit makes the write fail for real, for any user.
-void MediatorTest::failedWrite()
+void TestMediatorConfig::failedWrite()
 {
     build();
     QVERIFY(writeAll(QStringLiteral("config"), OLD_CONFIG));
@@ -424,7 +422,7 @@ void MediatorTest::failedWrite()
 
 // Where the text is written over the old one, a full disk or a size limit must fail before
 // the old text is touched.
-void MediatorTest::fullDiskInPlace()
+void TestMediatorConfig::fullDiskInPlace()
 {
     dir = std::make_unique<fixture::WorkingDirectory>();
     QVERIFY(writeAll(QStringLiteral("config"), OLD_CONFIG));
@@ -451,7 +449,7 @@ void MediatorTest::fullDiskInPlace()
 
 // A save replaces "config" with a file of the same owner, group and mode, so that a run as
 // root leaves the user's file the user's and a read-only file read-only.
-void MediatorTest::keepsOwnerAndMode_data()
+void TestMediatorConfig::keepsOwnerAndMode_data()
 {
     QTest::addColumn<int>("owner");
     QTest::addColumn<int>("group");
@@ -462,7 +460,7 @@ void MediatorTest::keepsOwnerAndMode_data()
     QTest::newRow("another group's") << 0 << 65534 << 0664;
 }
 
-void MediatorTest::keepsOwnerAndMode()
+void TestMediatorConfig::keepsOwnerAndMode()
 {
     QFETCH(int, owner);
     QFETCH(int, group);
@@ -492,7 +490,7 @@ void MediatorTest::keepsOwnerAndMode()
 
 // Cases that need a user for whom permissions bind: whether that user may add files to the
 // working directory; the mode of "config" (0: no such file) and whether it is that user's.
-void MediatorTest::unprivileged_data()
+void TestMediatorConfig::unprivileged_data()
 {
     QTest::addColumn<bool>("directoryWritable");
     QTest::addColumn<int>("configMode");
@@ -517,7 +515,7 @@ void MediatorTest::unprivileged_data()
             << true << 0664 << true << true << true << true << false;
 }
 
-void MediatorTest::unprivileged()
+void TestMediatorConfig::unprivileged()
 {
     QFETCH(bool, directoryWritable);
     QFETCH(int, configMode);
@@ -531,7 +529,7 @@ void MediatorTest::unprivileged()
     if (child) {
         build();
         // Where the file does not open, the table held stays.
-        mediator->properties.put(QStringLiteral("stale"), QStringLiteral("1"));
+        access->properties().put(QStringLiteral("stale"), QStringLiteral("1"));
         const qint64 size = QFileInfo(QStringLiteral("config")).size();
         const QByteArray report = loadConfig();
         // Loading never empties a file that it could not read.
@@ -609,7 +607,7 @@ void MediatorTest::unprivileged()
     QCOMPARE(sorted(entryLines(readAll(config))), sorted(expected));
 }
 
-void MediatorTest::runUnprivileged(const QString &directory)
+void TestMediatorConfig::runUnprivileged(const QString &directory)
 {
     const QString tag = QString::fromLatin1(QTest::currentDataTag());
     if (!isRoot()) {
@@ -649,5 +647,5 @@ void MediatorTest::runUnprivileged(const QString &directory)
     QFile::remove(program);
 }
 
-QTEST_MAIN(MediatorTest)
+QTEST_MAIN(TestMediatorConfig)
 #include "TestMediatorConfig.moc"
