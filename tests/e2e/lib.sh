@@ -179,45 +179,30 @@ picture_size()
     identify -format '%w %h' "$1"
 }
 
-# picture_outline PNG: the pixels whose colour differs from the top-left pixel's, "x,y" a
-# line, sorted. Alpha is no part of a pixel's value.
-picture_outline()
+# with_ppm PNG CMD...: run CMD with the picture as a binary PPM file added as its last
+# argument (ImageMagick decodes it, not the toolkit under test).
+with_ppm()
 {
-    convert "$1" -depth 8 txt:- | awk '
-        /^#/ { next }
-        {
-            split($1, p, /[,:]/)
-            c = substr($3, 1, 7)
-            if (!seen++) key = c
-            if (c != key) print p[1] "," p[2]
-        }' | sort
+    local png=$1 ppm result=0
+    shift
+    ppm=$(mktemp "${TMPDIR:-/tmp}/vespalia-picture.XXXXXX.ppm")
+    convert "$png" -depth 8 "ppm:$ppm" && "$@" "$ppm" || result=1
+    rm -f "$ppm"
+    return "$result"
 }
 
-# shape_outline WIN: the pixels covered by the window's bounding shape, "x,y" a line, sorted.
-shape_outline()
-{
-    shape_rects "$1" | awk '
-        { for (x = $1; x < $1 + $3; x++) for (y = $2; y < $2 + $4; y++) print x "," y }' \
-        | sort -u
-}
-
-# same_outline WIN PNG: the window's shape covers exactly the picture's outline.
+# same_outline WIN PNG: the window's shape covers exactly the picture's outline: the pixels
+# whose colour differs from the top-left pixel's. Alpha is no part of a pixel's value.
 same_outline()
 {
-    local d
-    d=$(diff <(picture_outline "$2") <(shape_outline "$1") | grep -c '^[<>]') || true
-    ((d == 0)) || { echo "the shape of $1 and the outline of $2 differ in $d pixels" >&2; return 1; }
+    with_ppm "$2" "$XPROBE" outlined "$1"
 }
 
 # painted_as WIN PNG: within the picture's outline the window shows the picture's pixels,
 # read from the window itself.
 painted_as()
 {
-    local ppm result=0
-    ppm=$(mktemp "${TMPDIR:-/tmp}/vespalia-picture.XXXXXX.ppm")
-    convert "$2" -depth 8 "ppm:$ppm" && "$XPROBE" painted "$1" "$ppm" || result=1
-    rm -f "$ppm"
-    return "$result"
+    with_ppm "$2" "$XPROBE" painted "$1"
 }
 
 # shows_face WIN PNG: the window has the picture's size and outline and shows the picture.

@@ -4,6 +4,8 @@
 //   xprobe ancestor WIN ANC  exit 0 when ANC is WIN or one of its ancestors
 //   xprobe painted WIN PPM   exit 0 when, wherever the picture (binary PPM) differs from its
 //                            top-left pixel, the window shows the picture's pixel
+//   xprobe outlined WIN PPM  exit 0 when the window's bounding shape covers exactly the pixels
+//                            where the picture differs from its top-left pixel
 //   xprobe colours WIN       the window's rows of blue and of red text, top to bottom, as
 //                            words: "blue red blue"
 // The pixels are the window's own (XGetImage on it), whatever lies over it: the X session
@@ -198,6 +200,42 @@ int painted(Display *dpy, Window win, const char *file)
     return 0;
 }
 
+int outlined(Display *dpy, Window win, const char *file)
+{
+    Picture picture;
+    if (!readPpm(file, picture))
+        return 1;
+    const Rgb key = picture.at(0, 0);
+    std::vector<char> covered(picture.pixels.size(), 0);
+    long outside = 0;
+    int count = 0, ordering = 0;
+    XRectangle *rects = XShapeGetRectangles(dpy, win, ShapeBounding, &count, &ordering);
+    for (int i = 0; i < count; ++i) {
+        for (int y = rects[i].y; y < rects[i].y + rects[i].height; ++y) {
+            for (int x = rects[i].x; x < rects[i].x + rects[i].width; ++x) {
+                if (x < 0 || y < 0 || x >= picture.width || y >= picture.height)
+                    ++outside;
+                else
+                    covered[size_t(y) * size_t(picture.width) + size_t(x)] = 1;
+            }
+        }
+    }
+    if (rects)
+        XFree(rects);
+    long differing = outside;
+    for (int y = 0; y < picture.height; ++y)
+        for (int x = 0; x < picture.width; ++x)
+            differing += (picture.at(x, y) != key)
+                != bool(covered[size_t(y) * size_t(picture.width) + size_t(x)]);
+    if (differing) {
+        std::fprintf(stderr,
+                     "xprobe: the window's shape and the picture's outline differ in %ld pixels\n",
+                     differing);
+        return 1;
+    }
+    return 0;
+}
+
 // Anti-aliasing blends the glyphs' edges; their cores keep the pure colour's hue.
 int colours(Display *dpy, Window win)
 {
@@ -229,7 +267,7 @@ int main(int argc, char **argv)
 {
     if (argc < 2) {
         std::fputs("usage: xprobe shape WIN | tray-owner | ancestor WIN ANC | painted WIN PPM"
-                   " | colours WIN\n",
+                   " | outlined WIN PPM | colours WIN\n",
                    stderr);
         return 2;
     }
@@ -248,6 +286,8 @@ int main(int argc, char **argv)
         rc = isAncestor(dpy, parseWindow(argv[2]), parseWindow(argv[3]));
     else if (cmd == "painted" && argc == 4)
         rc = painted(dpy, parseWindow(argv[2]), argv[3]);
+    else if (cmd == "outlined" && argc == 4)
+        rc = outlined(dpy, parseWindow(argv[2]), argv[3]);
     else if (cmd == "colours" && argc == 3)
         rc = colours(dpy, parseWindow(argv[2]));
     XCloseDisplay(dpy);
