@@ -681,10 +681,11 @@ void MediatorTest::menuEndsTheRunAfterTheCloseBox()
     QVERIFY(mediator->desktopShell->isDisposed());
     // The loop ends at once; a timer keeps a failure from hanging the test.
     bool ended = true;
-    QTimer::singleShot(5000, this, [this, &ended] {
-        ended = false;
-        mediator->exit();
-    });
+    QTimer guard;
+    guard.setSingleShot(true);
+    connect(&guard, &QTimer::timeout, this, [&ended] { ended = false; });
+    connect(&guard, &QTimer::timeout, mediator.get(), &Mediator::exit);
+    guard.start(5000);
     mediator->runEventLoop();
     QVERIFY(ended);
 }
