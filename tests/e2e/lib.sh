@@ -106,7 +106,9 @@ clipboard_is()
 # xdotool type remaps keys on the fly for non-Latin text, which a busy client can misread.
 paste_text()
 {
-    printf '%s' "$2" | xclip -selection clipboard -i
+    # xclip stays behind to serve the clipboard until another client takes it: it must hold
+    # none of the caller's output, which a command substitution would wait on for good.
+    printf '%s' "$2" | xclip -selection clipboard -i >/dev/null 2>&1
     wait_until 5 clipboard_is "$2" || return 1
     xdotool key --window "$1" --clearmodifiers ctrl+v
 }
@@ -512,6 +514,8 @@ ended()
 HELPER_PIDS=()
 stop_helpers()
 {
+    # Only the test's own shell: a command substitution that fails runs the trap too.
+    [[ $BASHPID == "$$" ]] || return 0
     local p
     for p in "${HELPER_PIDS[@]}"; do
         kill "$p" 2>/dev/null || true
