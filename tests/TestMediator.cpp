@@ -1,5 +1,6 @@
 // The conversation: keys of the input line, the coloured talk log, the persons and her reactions.
 
+#include "Application.h"
 #include "Debugger.h"
 #include "DesktopShell.h"
 #include "Mediator.h"
@@ -7,22 +8,31 @@
 #include "MediatorFixture.h"
 #include "TalkShell.h"
 
+#include <QAbstractTextDocumentLayout>
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QMoveEvent>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QScrollBar>
+#include <QSystemTrayIcon>
 #include <QTest>
 #include <QTextBlock>
+#include <QTextLayout>
+#include <QTimer>
 #include <QWindow>
 
+#include <functional>
 #include <memory>
+#include <stdexcept>
 #include <sys/stat.h>
 
 namespace {
@@ -108,7 +118,73 @@ private:
     QPointer<QWidget> character;
 };
 
+// One property of the built interface, read from the widgets (or found by using them).
+using Reading = std::function<QVariant()>;
+
+// A picture's size and pixels, to compare an icon with the file it was loaded from.
+QString pixelsOf(const QImage &picture)
+{
+    if (picture.isNull())
+        return QStringLiteral("no picture");
+    const QImage argb = picture.convertToFormat(QImage::Format_ARGB32);
+    QString text = QStringLiteral("%1x%2").arg(argb.width()).arg(argb.height());
+    for (int y = 0; y < argb.height(); ++y)
+        for (int x = 0; x < argb.width(); ++x)
+            text += QStringLiteral(" %1").arg(argb.pixel(x, y), 8, 16, QLatin1Char('0'));
+    return text;
+}
+
+QString pixelsOf(const QIcon &icon)
+{
+    if (icon.isNull() || icon.availableSizes().isEmpty())
+        return QStringLiteral("no picture");
+    return pixelsOf(icon.pixmap(icon.availableSizes().first()).toImage());
+}
+
+const QString LIST = QStringLiteral("list.gif");
+
+// "list.gif" where the icon shows that picture's pixels, else what it shows.
+QString iconPicture(const QIcon &icon)
+{
+    const QImage file(LIST);
+    if (file.isNull())
+        return QStringLiteral("no picture in list.gif");
+    const QString shown = pixelsOf(icon);
+    return shown == pixelsOf(file) ? LIST : shown;
+}
+
+// Runs its action and then throws from its event handler, as a failing handler would.
+class FailingHandler : public QObject
+{
+public:
+    explicit FailingHandler(std::function<void()> action) : action(std::move(action)) { }
+    bool event(QEvent *event) override
+    {
+        if (event->type() != QEvent::User)
+            return QObject::event(event);
+        action();
+        throw std::runtime_error("a handler failed");
+    }
+
+private:
+    std::function<void()> action;
+};
+
+// Counts the events that reach it.
+class Receiver : public QObject
+{
+public:
+    int events = 0;
+    bool event(QEvent *event) override
+    {
+        events += event->type() == QEvent::User;
+        return QObject::event(event);
+    }
+};
+
 } // namespace
+
+Q_DECLARE_METATYPE(Reading)
 
 class TestMediator : public QObject
 {
@@ -137,6 +213,10 @@ private slots:
     void persons();
     void strangerOnlyDebugs();
     void hookWritesNothing();
+    void builtInterface_data();
+    void builtInterface();
+    void menuEndsTheRunAfterTheCloseBox();
+    void handlerErrorEndsTheLoop();
 
 private:
     void sendKey(QWidget *to, QEvent::Type type, int key, bool autoRepeat = false);
@@ -146,6 +226,8 @@ private:
     // The foreground of every position of the log, line separators included.
     QList<QColor> colours() const;
     void verifyColours(const QList<Line> &lines);
+    // Shows the talk window and waits until it is on screen; false when it is not in time.
+    bool showTalkWindow();
 
     std::unique_ptr<fixture::WorkingDirectory> dir;
     std::unique_ptr<Mediator> mediator;
@@ -177,6 +259,12 @@ void TestMediator::init()
 
 void TestMediator::cleanup()
 {
+    // An error left pending would swallow every later event of the run.
+    try {
+        static_cast<Application *>(qApp)->rethrowPendingError();
+    } catch (...) {
+        QFAIL("a handler's error was never rethrown");
+    }
     access.reset();
     mediator.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -628,5 +716,130 @@ void TestMediator::hookWritesNothing()
     QVERIFY(!QFile::exists(QStringLiteral("logfile.log")));
 }
 
-QTEST_MAIN(TestMediator)
+bool TestMediator::showTalkWindow()
+{
+    mediator->openTalkShell();
+    return QTest::qWaitForWindowExposed(access->talkShell()->getShell());
+}
+
+void TestMediator::builtInterface_data()
+{
+    QTest::addColumn<Reading>("reading");
+    QTest::addColumn<QVariant>("expected");
+
+    const QString exchange = USER + "やあ\n" + HER + "こんにちは、おにーちゃん。\n";
+    const QString wide = QString(400, u'w');
+
+    QTest::newRow("tray tool tip")
+        << Reading([this] { return access->trayItem()->toolTip(); }) << QVariant("ヴェスパリア");
+    QTest::newRow("tray icon")
+        << Reading([this] { return iconPicture(access->trayItem()->icon()); }) << QVariant(LIST);
+    QTest::newRow("talk window title")
+        << Reading([this] { return access->talkShell()->getShell()->windowTitle(); })
+        << QVariant("talk to my little sister");
+    QTest::newRow("talk window icon") << Reading([this] {
+        return iconPicture(access->talkShell()->getShell()->windowIcon());
+    }) << QVariant(LIST);
+    QTest::newRow("menu items") << Reading([this] {
+        QStringList items;
+        for (const QAction *action : access->menu()->actions())
+            items << (action->isSeparator() ? QStringLiteral("-") : action->text());
+        return items.join(u'|');
+    }) << QVariant("おしまい");
+    // Keys that reach the log, a paste included, change nothing in it.
+    QTest::newRow("typing into the log") << Reading([this] {
+        mediator->talk(QStringLiteral("やあ"), &access->onichan());
+        if (!showTalkWindow())
+            return QVariant("the talk window is not shown");
+        QPlainTextEdit *log = access->textArea();
+        log->setFocus();
+        QGuiApplication::clipboard()->setText(QStringLiteral("pasted"));
+        QTest::keyClicks(log, QStringLiteral("typed"));
+        for (const int key : { Qt::Key_Return, Qt::Key_Backspace, Qt::Key_Delete })
+            QTest::keyClick(log, Qt::Key(key));
+        QTest::keyClick(log, Qt::Key_V, Qt::ControlModifier);
+        QTest::keyClick(log, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(log, Qt::Key_X, Qt::ControlModifier);
+        QTest::keyClick(log, Qt::Key_Z, Qt::ControlModifier);
+        return QVariant(log->toPlainText());
+    }) << QVariant(exchange);
+    QTest::newRow("vertical scroll bar on an empty log") << Reading([this] {
+        if (!showTalkWindow())
+            return QVariant("the talk window is not shown");
+        return QVariant(access->textArea()->verticalScrollBar()->isVisible());
+    }) << QVariant(true);
+    // A line wider than the log stays one line and reaches beyond the view.
+    QTest::newRow("visual lines of a wide line") << Reading([this, wide] {
+        mediator->talk(wide, &access->onichan());
+        if (!showTalkWindow())
+            return QVariant("the talk window is not shown");
+        QPlainTextEdit *log = access->textArea();
+        const QTextBlock first = log->document()->firstBlock();
+        const QRectF extent = log->document()->documentLayout()->blockBoundingRect(first);
+        if (extent.width() <= log->viewport()->width())
+            return QVariant("as wide as the view");
+        return QVariant(first.layout()->lineCount());
+    }) << QVariant(1);
+    QTest::newRow("horizontal scroll bar beside a wide line") << Reading([this, wide] {
+        mediator->talk(wide, &access->onichan());
+        if (!showTalkWindow())
+            return QVariant("the talk window is not shown");
+        return QVariant(access->textArea()->horizontalScrollBar()->isVisible());
+    }) << QVariant(false);
+}
+
+void TestMediator::builtInterface()
+{
+    QFETCH(Reading, reading);
+    QFETCH(QVariant, expected);
+    QCOMPARE(reading(), expected);
+}
+
+void TestMediator::menuEndsTheRunAfterTheCloseBox()
+{
+    QWidget *talkWindow = access->talkShell()->getShell();
+    QVERIFY(showTalkWindow());
+    QVERIFY(!talkWindow->close()); // the close box's way in
+    QVERIFY(!talkWindow->isVisible());
+
+    // What a right-click on the icon raises.
+    emit access->trayItem()->activated(QSystemTrayIcon::Context);
+    QMenu *menu = access->menu();
+    QVERIFY(QTest::qWaitForWindowExposed(menu));
+    QTest::keyClick(menu, Qt::Key_Down);
+    QTest::keyClick(menu, Qt::Key_Return);
+    QVERIFY(access->desktopShell()->isDisposed());
+    // The loop ends at once; a timer keeps a failure from hanging the test.
+    bool ended = true;
+    QTimer guard;
+    guard.setSingleShot(true);
+    connect(&guard, &QTimer::timeout, this, [&ended] { ended = false; });
+    connect(&guard, &QTimer::timeout, mediator.get(), &Mediator::exit);
+    guard.start(5000);
+    access->runEventLoop();
+    QVERIFY(ended);
+}
+
+void TestMediator::handlerErrorEndsTheLoop()
+{
+    // The handler ends the run before it fails (the farewell's way), so that the loop ends
+    // either way: the error must leave it rather than be lost.
+    FailingHandler failing([this] { mediator->exit(); });
+    Receiver later;
+    QCoreApplication::postEvent(&failing, new QEvent(QEvent::User));
+    QCoreApplication::postEvent(&later, new QEvent(QEvent::User));
+
+    QVERIFY_THROWS_EXCEPTION(std::runtime_error, access->runEventLoop());
+    // No event is delivered after the failed one.
+    QCOMPARE(later.events, 0);
+}
+
+// The program's own application class, as in a run: errors that escape a handler take its path.
+int main(int argc, char **argv)
+{
+    Application app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    TestMediator test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "TestMediator.moc"

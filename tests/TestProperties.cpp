@@ -440,6 +440,14 @@ void TestProperties::load_data()
     QTest::newRow("continuation") << QByteArray("k=1\\\n  23") << Entries { { "k", "123" } };
     QTest::newRow("continuation, CR LF, key")
         << QByteArray("k\\\r\n \tey=1\\\r\n\t2") << Entries { { "key", "12" } };
+    // The reader takes the input in 16 KiB chunks: a CR LF split between two of them is still
+    // one line end, also inside a continuation.
+    const QByteArray toBoundary = "k=" + QByteArray(16 * 1024 - 4, 'x');
+    const QString xs(16 * 1024 - 4, u'x');
+    QTest::newRow("continuation, CR LF across the read boundary")
+        << toBoundary + "\\\r\n  more\r\nz=1" << Entries { { "k", xs + "more" }, { "z", "1" } };
+    QTest::newRow("CR at the end of a chunk, no LF")
+        << toBoundary + "y\rz=1" << Entries { { "k", xs + "y" }, { "z", "1" } };
     QTest::newRow("continuation is no comment")
         << QByteArray("k=1\\\n#2\n!x") << Entries { { "k", "1#2" } };
     QTest::newRow("continuation onto blank line")

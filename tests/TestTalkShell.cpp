@@ -37,6 +37,22 @@ public:
 
 const QSize OUTER(300, 150);
 
+// Waits for ACTUAL to equal EXPECTED, then compares them: a failure costs the deadline alone
+// (QTRY_COMPARE goes on waiting twice as long to tell whether more time would have done).
+#define WAIT_COMPARE(actual, expected) \
+    do { \
+        if (!QTest::qWaitFor([&] { return (actual) == (expected); }, 5000)) \
+            QCOMPARE(actual, expected); \
+    } while (false)
+
+// A failed check inside a helper returns from the helper only: end the test there as well.
+#define CHECKED(call) \
+    do { \
+        call; \
+        if (QTest::currentTestFailed()) \
+            return; \
+    } while (false)
+
 QList<QWidget *> visibleWindows()
 {
     QList<QWidget *> windows;
@@ -72,6 +88,7 @@ private slots:
     void disposeReleasesWindowAndChildren();
 
 private:
+    // Opens the window and waits until it stands 300 x 150 with its frame.
     void open();
 
     std::unique_ptr<RecordingMediator> mediator;
@@ -97,7 +114,7 @@ void TestTalkShell::open()
 {
     talk->openTalkShell();
     QVERIFY(QTest::qWaitForWindowExposed(talk->getShell()));
-    QTRY_COMPARE(talk->getShell()->frameGeometry().size(), OUTER);
+    WAIT_COMPARE(talk->getShell()->frameGeometry().size(), OUTER);
 }
 
 void TestTalkShell::everyMoveEventSavesOnce_data()
@@ -121,10 +138,10 @@ void TestTalkShell::everyMoveEventSavesOnce()
 void TestTalkShell::movesOfTheShownWindowSaveOnceEach()
 {
     talk->setLocation(100, 100);
-    open();
+    CHECKED(open());
     talk->setLocation(140, 120);
     talk->setLocation(-40, 130);
-    QTRY_COMPARE(talk->getLocation(), QPoint(-40, 130));
+    WAIT_COMPARE(talk->getLocation(), QPoint(-40, 130));
     QVERIFY(counter.moves > 0);
     QCOMPARE(mediator->saves, counter.moves);
 }
@@ -142,7 +159,7 @@ void TestTalkShell::otherEventsDoNothing()
 {
     QFETCH(int, type);
     talk->setLocation(120, 80);
-    open();
+    CHECKED(open());
     const int saves = mediator->saves;
     const QRect frame = talk->getShell()->frameGeometry();
 
@@ -191,16 +208,16 @@ void TestTalkShell::opensWithItsFrameAtTheGivenCorner()
     if (nativeFirst)
         talk->getShell()->winId();
     talk->setLocation(place.x(), place.y());
-    open();
+    CHECKED(open());
     QVERIFY(!talk->getShell()->windowHandle()->frameMargins().isNull());
-    QTRY_COMPARE(talk->getShell()->frameGeometry().topLeft(), place);
+    WAIT_COMPARE(talk->getShell()->frameGeometry().topLeft(), place);
     QCOMPARE(talk->getLocation(), place);
 }
 
 void TestTalkShell::openingTwiceGivesOneWindowInPlace()
 {
     talk->setLocation(200, 150);
-    open();
+    CHECKED(open());
     const QRect frame = talk->getShell()->frameGeometry();
     talk->openTalkShell();
     QCOMPARE(visibleWindows(), QList<QWidget *> { talk->getShell() });
@@ -216,7 +233,7 @@ void TestTalkShell::closeHidesAndKeepsWindowAndChildren()
     QPointer<QWidget> menu = new QMenu(shell);
     QPointer<QWidget> window = shell;
     talk->setLocation(200, 150);
-    open();
+    CHECKED(open());
     const QPoint place = talk->getLocation();
 
     QCloseEvent request;
@@ -238,8 +255,8 @@ void TestTalkShell::closeHidesAndKeepsWindowAndChildren()
     QCOMPARE(talk->getLocation(), place);
     QVERIFY(!talk->isDisposed());
 
-    open();
-    QTRY_COMPARE(shell->frameGeometry().topLeft(), place);
+    CHECKED(open());
+    WAIT_COMPARE(shell->frameGeometry().topLeft(), place);
 }
 
 void TestTalkShell::focusGoesToTheControlFocusedWhileHidden()
@@ -251,9 +268,9 @@ void TestTalkShell::focusGoesToTheControlFocusedWhileHidden()
     auto *input = new QLineEdit(shell);
     log->setReadOnly(true);
     input->setFocus();
-    open();
+    CHECKED(open());
     QVERIFY(QTest::qWaitForWindowActive(shell));
-    QTRY_COMPARE(QApplication::focusWidget(), input);
+    WAIT_COMPARE(QApplication::focusWidget(), input);
 }
 
 void TestTalkShell::disposeReleasesWindowAndChildren_data()
@@ -268,7 +285,7 @@ void TestTalkShell::disposeReleasesWindowAndChildren()
     QFETCH(bool, loopRuns);
     QPointer<QWidget> window = talk->getShell();
     QPointer<QWidget> child = new QLineEdit(window);
-    open();
+    CHECKED(open());
     talk->dispose();
     QVERIFY(talk->isDisposed());
     QVERIFY(!talk->getShell());

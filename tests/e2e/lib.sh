@@ -56,6 +56,7 @@ start_companion()
     shift
     (cd "$dir" && exec "$VESPALIA" "$@" >"$dir/stdout.log" 2>"$dir/stderr.log") &
     COMPANION_PID=$!
+    HELPER_PIDS+=("$COMPANION_PID")
 }
 
 # windows_of PID: the visible windows of a process, one id a line.
@@ -95,18 +96,20 @@ shape_rects()
     "$XPROBE" shape "$1"
 }
 
-# screenshot WIN FILE
-screenshot()
+# clipboard_is TEXT: the clipboard holds exactly TEXT.
+clipboard_is()
 {
-    import -silent -window "$1" "$2"
+    [[ $(xclip -selection clipboard -o 2>/dev/null) == "$1" ]]
 }
 
 # paste_text WIN TEXT: put TEXT into the focused field of WIN through the clipboard;
 # xdotool type remaps keys on the fly for non-Latin text, which a busy client can misread.
 paste_text()
 {
-    printf '%s' "$2" | xclip -selection clipboard -i
-    wait_until 5 bash -c "[[ \$(xclip -selection clipboard -o) == '$2' ]]"
+    # xclip stays behind to serve the clipboard until another client takes it: it must hold
+    # none of the caller's output, which a command substitution would wait on for good.
+    printf '%s' "$2" | xclip -selection clipboard -i >/dev/null 2>&1
+    wait_until 5 clipboard_is "$2" || return 1
     xdotool key --window "$1" --clearmodifiers ctrl+v
 }
 
@@ -118,10 +121,15 @@ watch_writes()
     : >"$log"
     inotifywait -m -q -e close_write -e moved_to --format '%e %f' "$(dirname "$file")" >"$log.raw" 2>/dev/null &
     WATCH_PID=$!
-    # inotifywait prints nothing when its watches are set; wait for it to hold one.
-    wait_until 5 bash -c "ls -l /proc/$WATCH_PID/fd 2>/dev/null | grep -q anon_inode:inotify"
+    HELPER_PIDS+=("$WATCH_PID")
+    wait_until 5 watches "$WATCH_PID" || return 1
     WATCH_LOG=$log
     WATCH_FILE=$(basename "$file")
+}
+# watches PID: inotifywait PID holds its watches (it prints nothing when they are set).
+watches()
+{
+    ls -l "/proc/$1/fd" 2>/dev/null | grep -q anon_inode:inotify
 }
 count_writes()
 {
@@ -173,53 +181,30 @@ picture_size()
     identify -format '%w %h' "$1"
 }
 
-# picture_outline PNG: the pixels whose colour differs from the top-left pixel's, "x,y" a
-# line, sorted. Alpha is no part of a pixel's value.
-picture_outline()
+# with_ppm PNG CMD...: run CMD with the picture as a binary PPM file added as its last
+# argument (ImageMagick decodes it, not the toolkit under test).
+with_ppm()
 {
-    convert "$1" -depth 8 txt:- | awk '
-        /^#/ { next }
-        {
-            split($1, p, /[,:]/)
-            c = substr($3, 1, 7)
-            if (!seen++) key = c
-            if (c != key) print p[1] "," p[2]
-        }' | sort
+    local png=$1 ppm result=0
+    shift
+    ppm=$(mktemp "${TMPDIR:-/tmp}/vespalia-picture.XXXXXX.ppm")
+    convert "$png" -depth 8 "ppm:$ppm" && "$@" "$ppm" || result=1
+    rm -f "$ppm"
+    return "$result"
 }
 
-# shape_outline WIN: the pixels covered by the window's bounding shape, "x,y" a line, sorted.
-shape_outline()
-{
-    shape_rects "$1" | awk '
-        { for (x = $1; x < $1 + $3; x++) for (y = $2; y < $2 + $4; y++) print x "," y }' \
-        | sort -u
-}
-
-# same_outline WIN PNG: the window's shape covers exactly the picture's outline.
+# same_outline WIN PNG: the window's shape covers exactly the picture's outline: the pixels
+# whose colour differs from the top-left pixel's. Alpha is no part of a pixel's value.
 same_outline()
 {
-    local d
-    d=$(diff <(picture_outline "$2") <(shape_outline "$1") | grep -c '^[<>]') || true
-    ((d == 0)) || { echo "the shape of $1 and the outline of $2 differ in $d pixels" >&2; return 1; }
+    with_ppm "$2" "$XPROBE" outlined "$1"
 }
 
-# painted_as WIN PNG: within the picture's outline the window shows the picture's pixels.
+# painted_as WIN PNG: within the picture's outline the window shows the picture's pixels,
+# read from the window itself.
 painted_as()
 {
-    local shot bad
-    shot=$(mktemp "${TMPDIR:-/tmp}/vespalia-shot.XXXXXX.png")
-    screenshot "$1" "$shot" || { rm -f "$shot"; return 1; }
-    bad=$({ convert "$2" -depth 8 txt:-; echo '# shot'; convert "$shot" -depth 8 txt:-; } | awk '
-        /^# shot/ { shot = 1; next }
-        /^#/ { next }
-        {
-            c = substr($3, 1, 7)
-            if (!shot) { if (!seen++) key = c; if (c != key) want[$1] = c; next }
-            if (($1 in want) && want[$1] != c) bad++
-        }
-        END { print bad + 0 }')
-    rm -f "$shot"
-    ((bad == 0)) || { echo "$1 differs from $2 in $bad pixels of its figure" >&2; return 1; }
+    with_ppm "$2" "$XPROBE" painted "$1"
 }
 
 # shows_face WIN PNG: the window has the picture's size and outline and shows the picture.
@@ -392,33 +377,11 @@ quit_by_tray()
     fi
 }
 
-# log_colours WIN: the coloured lines of a screenshot of WIN from top to bottom, as "blue" and
-# "red" words. Anti-aliasing blends glyph edges; their cores keep the pure colour's hue.
+# log_colours WIN: the coloured lines of the window's own pixels from top to bottom, as "blue"
+# and "red" words.
 log_colours()
 {
-    local shot
-    shot=$(mktemp "${TMPDIR:-/tmp}/vespalia-shot.XXXXXX.png")
-    screenshot "$1" "$shot" || { rm -f "$shot"; return 1; }
-    convert "$shot" -depth 8 txt:- | awk '
-        /^#/ { next }
-        {
-            split($1, p, /[,:]/)
-            split(substr($2, 2), c, /[,)]/)
-            y = p[2] + 0
-            if (c[3] >= 160 && c[1] <= 90 && c[2] <= 90) row[y] = row[y] "b"
-            if (c[1] >= 160 && c[2] <= 90 && c[3] <= 90) row[y] = row[y] "r"
-            if (y > last) last = y
-        }
-        END {
-            for (y = 0; y <= last; y++) {
-                if (row[y] == "") continue
-                now = row[y] ~ /b/ ? (row[y] ~ /r/ ? "both" : "blue") : "red"
-                if (now != prev) out = out (out == "" ? "" : " ") now
-                prev = now
-            }
-            print out
-        }'
-    rm -f "$shot"
+    "$XPROBE" colours "$1"
 }
 
 # log_shows WIN COLOURS...: the talk window's log shows lines of these colours, top to bottom.
@@ -485,9 +448,16 @@ talk_saved()
 # before (inotify keeps the order of events).
 writes_sync()
 {
+    watch_sync "$1" "$WATCH_LOG.raw"
+}
+
+# watch_sync DIR LOG: returns once an inotify watcher of DIR that logs names to LOG has logged
+# all that happened there before: a marker file made, opened and closed in DIR shows in LOG.
+watch_sync()
+{
     local mark=.sync-$RANDOM$RANDOM
     : >"$1/$mark"
-    wait_until 10 grep -q " $mark\$" "$WATCH_LOG.raw"
+    wait_until 10 grep -q "$mark\$" "$2" || { rm -f "$1/$mark"; return 1; }
     rm -f "$1/$mark"
 }
 
@@ -496,16 +466,29 @@ writes_sync()
 # that reached the server before; maps_seen LOG prints how many windows were mapped.
 watch_maps()
 {
-    stdbuf -oL xev -root -event substructure -event property >"$1" 2>/dev/null &
+    # Made here, not by the redirection of the background job, which may come later than
+    # x_sync's first count: with no file to count, that count could never grow.
+    : >"$1"
+    stdbuf -oL xev -root -event substructure -event property >>"$1" 2>/dev/null &
     MAPS_PID=$!
+    HELPER_PIDS+=("$MAPS_PID")
     x_sync "$1"
 }
 x_sync()
 {
     local before
-    before=$(grep -c '(_VESPALIA_E2E_SYNC)' "$1") || true
-    wait_until 10 bash -c "xprop -root -f _VESPALIA_E2E_SYNC 32c -set _VESPALIA_E2E_SYNC 1 &&
-        ((\$(grep -c '(_VESPALIA_E2E_SYNC)' '$1') > $before))"
+    before=$(sync_marks "$1")
+    wait_until 10 sync_seen "$1" "$before"
+}
+sync_marks()
+{
+    grep -c '(_VESPALIA_E2E_SYNC)' "$1" 2>/dev/null || true
+}
+# sync_seen LOG BEFORE: mark the root window and see whether a mark beyond BEFORE was logged.
+sync_seen()
+{
+    xprop -root -f _VESPALIA_E2E_SYNC 32c -set _VESPALIA_E2E_SYNC 1 &&
+        (($(sync_marks "$1") > $2))
 }
 maps_seen()
 {
@@ -516,19 +499,31 @@ maps_seen()
 # started PID, not in a command substitution: a subshell cannot wait for it.
 wait_end()
 {
-    wait_until "$2" bash -c "! kill -0 $1" || return 1
+    wait_until "$2" ended "$1" || return 1
     EXIT_STATUS=0
     wait "$1" || EXIT_STATUS=$?
 }
 
-# stop_helpers: end what a test left running (for an EXIT trap): the companion and the
-# watchers; the X session's teardown does not know them.
+ended()
+{
+    ! kill -0 "$1" 2>/dev/null
+}
+
+# stop_helpers: end what a test started and left running (for an EXIT trap, on every path):
+# every companion and watcher; the X session's teardown does not know them.
+HELPER_PIDS=()
 stop_helpers()
 {
+    # Only the test's own shell: a command substitution that fails runs the trap too.
+    [[ $BASHPID == "$$" ]] || return 0
     local p
-    for p in ${COMPANION_PID:-} ${WATCH_PID:-} ${MAPS_PID:-}; do
+    for p in "${HELPER_PIDS[@]}"; do
         kill "$p" 2>/dev/null || true
     done
+    for p in "${HELPER_PIDS[@]}"; do
+        wait "$p" 2>/dev/null || true
+    done
+    HELPER_PIDS=()
 }
 
 # clean_stderr DIR: the run's stderr holds no sanitizer report (a sanitizer also exits with 1).
