@@ -285,6 +285,10 @@ talk_window()
 {
     window_named "$1" "$TALK_TITLE"
 }
+talk_hidden()
+{
+    ! talk_window "$1"
+}
 
 # position WIN / size WIN: "x y" of the client area in root coordinates, "width height".
 position()
@@ -313,10 +317,14 @@ frame_corner()
     echo "$((g[0] - ${e[0]:-0})) $((g[1] - ${e[2]:-0}))"
 }
 
-# has_state WIN ATOM: the window's _NET_WM_STATE holds ATOM.
+# has_state WIN ATOM: the window's _NET_WM_STATE holds ATOM; lacks_state: it does not.
 has_state()
 {
     xprop -id "$1" _NET_WM_STATE | grep -qw "$2"
+}
+lacks_state()
+{
+    ! has_state "$@"
 }
 
 # pointer_to WIN X Y: put the pointer at (X, Y) of the window's client area.
