@@ -10,6 +10,7 @@
 #include <optional>
 
 class Mediator;
+class QMouseEvent;
 class QPaintEvent;
 class QWidget;
 
@@ -36,6 +37,11 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // From the client's corner to the frame's: what a window manager's frame adds.
+    QPoint frameOffset() const;
+    void followServer(const QMouseEvent *event);
+    void fitToFrame();
+
     Mediator *const mediator;
     // Null once its deferred delete has run. The controller's loop never runs it, so the
     // destructor deletes what is left.
@@ -43,5 +49,8 @@ private:
     QRegion region;
     QPixmap image;
     std::optional<QPoint> origin;
+    // Where the frame's corner belongs until the window manager has framed her.
+    std::optional<QPoint> wantedCorner;
+    bool dragged = false; // moved since the last press
     bool disposed = false;
 };

@@ -317,6 +317,12 @@ frame_corner()
     echo "$((g[0] - ${e[0]:-0})) $((g[1] - ${e[2]:-0}))"
 }
 
+# corner_is WIN X Y: the window's frame corner, its saved place, is at (X, Y).
+corner_is()
+{
+    [[ $(frame_corner "$1") == "$2 $3" ]]
+}
+
 # has_state WIN ATOM: the window's _NET_WM_STATE holds ATOM; lacks_state: it does not.
 has_state()
 {
@@ -382,6 +388,18 @@ quit_by_tray()
         read -ra g <<<"$(geometry "$MENU_WIN")"
         pointer_to "$MENU_WIN" "$((g[2] / 2))" "$((g[3] / 2))"
         xdotool click 1
+    fi
+}
+
+# end_run PID [keys]: end the run as a user would: the icon's menu item, or under fvwm's
+# stock configuration, where a click on the icon in trayer opens no menu, a close request on
+# the character.
+end_run()
+{
+    if [[ ${E2E_WM:-openbox} == fvwm ]]; then
+        wmctrl -i -c "$(character_window "$1")"
+    else
+        quit_by_tray "$@"
     fi
 }
 
