@@ -18,6 +18,7 @@
 
 #include <csignal>
 #include <cstring>
+#include <fcntl.h>
 #include <memory>
 #include <optional>
 #include <sys/resource.h>
@@ -630,11 +631,11 @@ void TestMediatorConfig::unreadOrLinked_data()
     QTest::newRow("write-only") << "file" << 0200 << true << QByteArray("Permission denied")
                                 << QByteArray("kept as it is") << false;
     QTest::newRow("link to itself")
-        << "loop" << 0 << true << QByteArray("Too many levels of symbolic links")
-        << QByteArray("kept as it is") << false;
+            << "loop" << 0 << true << QByteArray("Too many levels of symbolic links")
+            << QByteArray("kept as it is") << false;
     QTest::newRow("hard link") << "hard link" << 0644 << true << none << none << false;
     QTest::newRow("hard link, directory takes no new file")
-        << "hard link" << 0644 << false << none << none << false;
+            << "hard link" << 0644 << false << none << none << false;
 }
 
 void TestMediatorConfig::unreadOrLinked()
@@ -691,18 +692,18 @@ void TestMediatorConfig::unreadOrLinked()
     }
     QCOMPARE(chmod(qPrintable(work.path()), 0755), 0);
     // Root owns the directory when the case runs as nobody; else the user does.
-    const mode_t directoryMode
-        = directoryWritable ? (isRoot() ? 0777 : 0755) : (isRoot() ? 0755 : 0555);
+    const mode_t directoryMode =
+            directoryWritable ? (isRoot() ? 0777 : 0755) : (isRoot() ? 0755 : 0555);
     QCOMPARE(chmod(qPrintable(directory), directoryMode), 0);
-    struct stat before
-    {
-    };
+    struct stat before {};
     lstat(qPrintable(config), &before);
+    // Held, the old inode cannot be reused for a later save's new file.
+    const int held = open(qPrintable(config), O_PATH | O_NOFOLLOW | O_CLOEXEC);
 
     runUnprivileged(directory, &TestMediatorConfig::unreadOrLinked);
-    struct stat after
-    {
-    };
+    if (held >= 0)
+        close(held);
+    struct stat after {};
     const int found = lstat(qPrintable(config), &after);
     chmod(qPrintable(directory), 0755); // so that it can be removed
     if (kind == "file")
