@@ -40,18 +40,18 @@ const QSize OUTER(300, 150);
 
 // Waits for ACTUAL to equal EXPECTED, then compares them: a failure costs the deadline alone
 // (QTRY_COMPARE goes on waiting twice as long to tell whether more time would have done).
-#define WAIT_COMPARE(actual, expected)                                                             \
-    do {                                                                                           \
-        if (!QTest::qWaitFor([&] { return (actual) == (expected); }, 5000))                        \
-            QCOMPARE(actual, expected);                                                            \
+#define WAIT_COMPARE(actual, expected) \
+    do { \
+        if (!QTest::qWaitFor([&] { return (actual) == (expected); }, 5000)) \
+            QCOMPARE(actual, expected); \
     } while (false)
 
 // A failed check inside a helper returns from the helper only: end the test there as well.
-#define CHECKED(call)                                                                              \
-    do {                                                                                           \
-        call;                                                                                      \
-        if (QTest::currentTestFailed())                                                            \
-            return;                                                                                \
+#define CHECKED(call) \
+    do { \
+        call; \
+        if (QTest::currentTestFailed()) \
+            return; \
     } while (false)
 
 QList<QWidget *> visibleWindows()
