@@ -41,6 +41,8 @@ private:
     QPoint frameOffset() const;
     void followServer(const QMouseEvent *event);
     void fitToFrame();
+    // A stored place may lie where no screen is any more.
+    void bringWithinReach();
 
     Mediator *const mediator;
     // Null once its deferred delete has run. The controller's loop never runs it, so the

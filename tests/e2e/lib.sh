@@ -1,5 +1,11 @@
 # Helpers shared by the end-to-end tests. Every wait is for a condition, with a deadline.
+# Sourcing this file only defines: it runs nothing against the display.
 # shellcheck shell=bash
+
+# Deadlines in seconds, far above what the step takes in the sanitizer build on a loaded machine.
+START_DEADLINE=30  # from the start to her window mapped or her icon embedded
+END_DEADLINE=30    # from a request to end the run to the process gone
+ANSWER_DEADLINE=20 # from an input event to the window it opens or focuses
 
 # wait_until SECONDS CMD...: run CMD until it succeeds; fail after SECONDS.
 wait_until()
@@ -16,9 +22,10 @@ wait_until()
     done
 }
 
+# fail MESSAGE: end the test. STEP, when set, names the round of a loop in every verdict.
 fail()
 {
-    echo "FAIL: $*" >&2
+    echo "FAIL: ${STEP:+$STEP: }$*" >&2
     exit 1
 }
 
@@ -28,14 +35,14 @@ check()
     local what=$1
     shift
     "$@" || fail "$what"
-    echo "ok - $what"
+    echo "ok - ${STEP:+$STEP: }$what"
 }
 
 # expect_eq DESCRIPTION ACTUAL EXPECTED
 expect_eq()
 {
     [[ $2 == "$3" ]] || fail "$1: got '$2', expected '$3'"
-    echo "ok - $1"
+    echo "ok - ${STEP:+$STEP: }$1"
 }
 
 # make_workdir: a fresh working directory with the bundled character; prints its path.
@@ -57,6 +64,25 @@ start_companion()
     (cd "$dir" && exec "$VESPALIA" "$@" >"$dir/stdout.log" 2>"$dir/stderr.log") &
     COMPANION_PID=$!
     HELPER_PIDS+=("$COMPANION_PID")
+}
+
+# start_her DIR [ARGS...]: start the binary in DIR and wait for her window; sets COMPANION_PID
+# and CHARACTER_WIN.
+start_her()
+{
+    start_companion "$@"
+    wait_until "$START_DEADLINE" character_window "$COMPANION_PID" || fail "the character window is mapped"
+    CHARACTER_WIN=$(character_window "$COMPANION_PID")
+}
+
+# quit_her DIR [click|keys]: end the run by the icon's menu item; it ends with status 0 and a
+# clean stderr.
+quit_her()
+{
+    end_run "$COMPANION_PID" "${2:-click}"
+    wait_end "$COMPANION_PID" "$END_DEADLINE" || fail "the menu item ends the run"
+    expect_eq "the run ends with status 0" "$EXIT_STATUS" 0
+    check "no sanitizer report" clean_stderr "$1"
 }
 
 # windows_of PID: the visible windows of a process, one id a line.
@@ -213,14 +239,39 @@ shows_face()
     [[ $(size "$1") == "$(picture_size "$2")" ]] && same_outline "$1" "$2" && painted_as "$1" "$2"
 }
 
+# start_trayer LOG: start a notification area; sets TRAYER_PID. Its selection is taken once
+# "$XPROBE" tray-owner succeeds.
+start_trayer()
+{
+    trayer --edge top --align right --widthtype request --height 32 --SetDockType true \
+        --SetPartialStrut false --transparent false >"$1" 2>&1 &
+    TRAYER_PID=$!
+}
+no_tray_owner()
+{
+    ! "$XPROBE" tray-owner
+}
+
+# trayer_windows: the windows of the trayer TRAYER_PID, looked up at the first use for that
+# trayer and kept in TRAYER_WINDOWS. trayer's windows are made before it takes the selection,
+# which its starter waits for.
+TRAYER_WINDOWS=
+TRAYER_WINDOWS_OF=
+trayer_windows()
+{
+    if [[ $TRAYER_WINDOWS_OF != "${TRAYER_PID:-}" ]]; then
+        TRAYER_WINDOWS=
+        [[ -n ${TRAYER_PID:-} ]] && TRAYER_WINDOWS=$(xdotool search --pid "$TRAYER_PID" 2>/dev/null || true)
+        TRAYER_WINDOWS_OF=${TRAYER_PID:-}
+    fi
+}
+
 # in_tray WIN: the window sits in the notification area: it descends from a window of trayer
 # (trayer's selection owner is a hidden window of its own; the icons sit in its panel).
-# trayer's windows are made before it takes the selection, which the X session waits for.
-TRAYER_WINDOWS=
-[[ -n ${TRAYER_PID:-} ]] && TRAYER_WINDOWS=$(xdotool search --pid "$TRAYER_PID" 2>/dev/null || true)
 in_tray()
 {
     local t
+    trayer_windows
     for t in $TRAYER_WINDOWS; do
         [[ $t != "$1" ]] && "$XPROBE" ancestor "$1" "$t" && return 0
     done
@@ -353,9 +404,9 @@ open_talk()
 {
     pointer_to "$2" 100 60
     xdotool click --repeat 2 --delay 10 1
-    wait_until 20 talk_window "$1" || fail "a double click opens the talk window"
+    wait_until "$ANSWER_DEADLINE" talk_window "$1" || fail "a double click opens the talk window"
     TALK_WIN=$(talk_window "$1")
-    wait_until 20 is_active "$TALK_WIN" || fail "the talk window becomes active"
+    wait_until "$ANSWER_DEADLINE" is_active "$TALK_WIN" || fail "the talk window becomes active"
 }
 
 # send_line WIN TEXT: paste TEXT into the input line, replacing its selection, then Ctrl+Enter
@@ -373,7 +424,7 @@ open_tray_menu()
     icon=$(tray_icon "$1") || fail "the icon is in the notification area"
     pointer_to "$icon" 4 4
     xdotool click 3
-    wait_until 20 has_popup "$1" || fail "a right-click on the icon opens a menu"
+    wait_until "$ANSWER_DEADLINE" has_popup "$1" || fail "a right-click on the icon opens a menu"
     MENU_WIN=$(popup_windows "$1" | head -n1)
 }
 
@@ -528,6 +579,7 @@ wait_end()
     wait_until "$2" ended "$1" || return 1
     EXIT_STATUS=0
     wait "$1" || EXIT_STATUS=$?
+    forget_helper "$1"
 }
 
 ended()
@@ -535,9 +587,28 @@ ended()
     ! kill -0 "$1" 2>/dev/null
 }
 
+# stop_helper PID: end a process the test started, within a deadline, and forget it.
+HELPER_PIDS=()
+stop_helper()
+{
+    kill "$1" 2>/dev/null || true
+    wait_until 10 ended "$1" || kill -KILL "$1" 2>/dev/null || true
+    wait "$1" 2>/dev/null || true
+    forget_helper "$1"
+}
+# forget_helper PID: PID has been waited for; once reaped, its number may belong to another
+# process, which stop_helpers must not signal.
+forget_helper()
+{
+    local p kept=()
+    for p in "${HELPER_PIDS[@]}"; do
+        [[ $p == "$1" ]] || kept+=("$p")
+    done
+    HELPER_PIDS=("${kept[@]}")
+}
+
 # stop_helpers: end what a test started and left running (for an EXIT trap, on every path):
 # every companion and watcher; the X session's teardown does not know them.
-HELPER_PIDS=()
 stop_helpers()
 {
     # Only the test's own shell: a command substitution that fails runs the trap too.
@@ -547,9 +618,8 @@ stop_helpers()
         kill "$p" 2>/dev/null || true
     done
     for p in "${HELPER_PIDS[@]}"; do
-        wait "$p" 2>/dev/null || true
+        stop_helper "$p"
     done
-    HELPER_PIDS=()
 }
 
 # clean_stderr DIR: the run's stderr holds no sanitizer report (a sanitizer also exits with 1).
