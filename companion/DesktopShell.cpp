@@ -12,6 +12,13 @@
 
 #include <utility>
 
+namespace {
+
+// How often her stored place is asked for again after a window manager put her elsewhere.
+constexpr int MAX_FITS = 3;
+
+} // namespace
+
 DesktopShell::DesktopShell(Mediator *mediator) : mediator(mediator)
 {
     myShell = new QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
@@ -38,8 +45,10 @@ void DesktopShell::setLocation(int x, int y)
     // Before the first showing the frame is unknown and Qt takes the point for the client's
     // corner; a window manager that frames her all the same (fvwm ignores the frameless
     // request) then puts her frame elsewhere. Settled once she is shown.
-    if (!myShell->isVisible())
+    if (!myShell->isVisible()) {
         wantedCorner = QPoint(x, y);
+        fitsLeft = MAX_FITS;
+    }
 }
 
 QWidget *DesktopShell::getMyShell() const
@@ -98,6 +107,8 @@ void DesktopShell::handleEvent(QEvent *event)
 {
     switch (event->type()) {
     case QEvent::MouseButtonPress:
+        // From here on she is where the user puts her.
+        wantedCorner.reset();
         followServer(static_cast<QMouseEvent *>(event));
         origin = static_cast<QMouseEvent *>(event)->position().toPoint();
         break;
@@ -146,14 +157,19 @@ void DesktopShell::followServer(const QMouseEvent *event)
 
 void DesktopShell::fitToFrame()
 {
-    QWindow *window = myShell->windowHandle();
-    if (!wantedCorner || !myShell->isVisible() || !window->isExposed())
+    // A window manager may move her again after it has framed her (fluxbox frames her
+    // decorated first, then drops the decoration and may leave her lower by its title bar):
+    // her stored place holds until the first press, with a bound for one that will not
+    // have her there (fluxbox pulls a window that reaches off the screen in).
+    if (!wantedCorner || fitsLeft == 0 || !myShell->isVisible()
+        || !myShell->windowHandle()->isExposed())
         return;
-    const QPoint corner = *std::exchange(wantedCorner, std::nullopt);
     // Placed through the client's corner: fvwm puts the client, not the frame, where a
     // request for the frame's corner asks.
-    if (myShell->pos() != corner)
-        myShell->move(corner);
+    if (myShell->pos() != *wantedCorner) {
+        --fitsLeft;
+        myShell->move(*wantedCorner);
+    }
 }
 
 void DesktopShell::paintControl(QPaintEvent *)
@@ -174,6 +190,9 @@ bool DesktopShell::eventFilter(QObject *watched, QEvent *event)
     if (watched != myShell)
         return false;
     switch (event->type()) {
+    case QEvent::Move:
+        fitToFrame();
+        return false;
     case QEvent::Paint:
         paintControl(static_cast<QPaintEvent *>(event));
         return true;

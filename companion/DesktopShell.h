@@ -53,6 +53,7 @@ private:
     std::optional<QPoint> origin;
     // Where the frame's corner belongs until the window manager has framed her.
     std::optional<QPoint> wantedCorner;
+    int fitsLeft = 0;
     bool dragged = false; // moved since the last press
     bool disposed = false;
 };
