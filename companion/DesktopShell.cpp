@@ -161,7 +161,7 @@ void DesktopShell::fitToFrame()
     // decorated first, then drops the decoration and may leave her lower by its title bar):
     // her stored place holds until the first press, with a bound for one that will not
     // have her there (fluxbox pulls a window that reaches off the screen in).
-    if (!wantedCorner || fitsLeft == 0 || !myShell->isVisible()
+    if (disposed || !wantedCorner || fitsLeft == 0 || !myShell->isVisible()
         || !myShell->windowHandle()->isExposed())
         return;
     // Placed through the client's corner: fvwm puts the client, not the frame, where a
@@ -191,7 +191,8 @@ bool DesktopShell::eventFilter(QObject *watched, QEvent *event)
         return false;
     switch (event->type()) {
     case QEvent::Move:
-        fitToFrame();
+        // Not inside Qt's own handling of the new geometry, which a move then would not change.
+        QMetaObject::invokeMethod(this, &DesktopShell::fitToFrame, Qt::QueuedConnection);
         return false;
     case QEvent::Paint:
         paintControl(static_cast<QPaintEvent *>(event));
