@@ -3,4 +3,5 @@
 RUN_PACKAGES=(g++ cmake make pkg-config qt6-base-dev libgl-dev fonts-ipafont-gothic)
 TEST_PACKAGES=(xvfb xauth openbox trayer xdotool x11-utils x11-xserver-utils wmctrl xclip
     imagemagick inotify-tools libx11-dev libxext-dev libbenchmark-dev util-linux procps tzdata)
-FUZZ_PACKAGES=(clang libclang-rt-14-dev)
+# The fuzzer's runtime follows the default clang, whatever version that is.
+FUZZ_PACKAGES=(clang libclang-rt-dev)
