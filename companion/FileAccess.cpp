@@ -122,6 +122,14 @@ bool isRegularFile(const QString &name, QString &error)
     return regularStatus(stat(QFile::encodeName(name).constData(), &status), status, error);
 }
 
+bool isDanglingLink(const QString &name)
+{
+    const QByteArray path = QFile::encodeName(name);
+    struct stat status {};
+    return lstat(path.constData(), &status) == 0 && S_ISLNK(status.st_mode)
+            && stat(path.constData(), &status) != 0 && errno == ENOENT;
+}
+
 CreateResult createNewFile(const QString &name, QString &error)
 {
     // O_EXCL fails on any entry of that name, a link to nowhere too.
@@ -144,6 +152,9 @@ bool replaceFile(const QString &name, const QByteArray &text, QString &error)
         error = notRegular(old);
         return false;
     }
+    // A new file would take this name only: the other names would keep the old text.
+    if (exists && old.st_nlink > 1)
+        return writeInPlace(name, text, error);
 
     // Renamed over the old file (the target of a link) only once it is complete and synced.
     QSaveFile out(name);

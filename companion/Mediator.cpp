@@ -307,6 +307,9 @@ void Mediator::loadConfig()
             loadConfig();
             break;
         case CreateResult::Exists:
+            // Whatever stands there may hold the user's settings; only a link to nowhere has
+            // nothing to lose, and a save makes its target.
+            configNotReadWhole = !isDanglingLink(Constant::FILE_CONFIG);
             reportConfigError(QStringLiteral("cannot open"), openError);
             break;
         case CreateResult::Failed:
@@ -322,7 +325,7 @@ void Mediator::loadConfig()
     } catch (const std::exception &error) {
         in.close();
         // The file holds more than the table now: a save would lose the rest of it.
-        configPartlyRead = true;
+        configNotReadWhole = true;
         reportConfigError(QStringLiteral("cannot read"), QString::fromLocal8Bit(error.what()));
         return;
     }
@@ -350,7 +353,7 @@ void Mediator::notifyToChangeConfig()
 
 void Mediator::saveConfig()
 {
-    if (configPartlyRead) {
+    if (configNotReadWhole) {
         reportConfigError(QStringLiteral("not saving"),
                           QStringLiteral("it was not read to its end and is kept as it is"));
         return;

@@ -109,8 +109,9 @@ private:
     int textCount = 0;
     MyProperties properties;
     bool sendMode = false;
-    // Loading stopped at an error: "config" holds more than the table, and no save replaces it.
-    bool configPartlyRead = false;
+    // "config" is there but was not read to its end (it did not open, or reading stopped at an
+    // error): it may hold more than the table, and no save writes it.
+    bool configNotReadWhole = false;
 
     std::unique_ptr<ExitItemAdapter> exitItemAdapter;
     std::unique_ptr<TrayMenuListener> trayMenuListener;

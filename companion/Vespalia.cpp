@@ -2,11 +2,16 @@
 
 #include "Mediator.h"
 
+#include <csignal>
 #include <cstdio>
 #include <exception>
 
 int Vespalia::main(int, char **)
 {
+    // A report to an error stream that nobody reads any more (a logger that exited, a pipe
+    // into head) must fail quietly, not end the run. The X connection sees EPIPE as a broken
+    // connection either way.
+    std::signal(SIGPIPE, SIG_IGN);
     try {
         Mediator mediator;
         mediator.init();

@@ -19,6 +19,7 @@
 
 #include <csignal>
 #include <cstring>
+#include <fcntl.h>
 #include <memory>
 #include <optional>
 #include <sys/resource.h>
@@ -113,6 +114,8 @@ private slots:
     void keepsOwnerAndMode();
     void unprivileged_data();
     void unprivileged();
+    void unreadOrLinked_data();
+    void unreadOrLinked();
 
 private:
     // Builds everything that comes before loading, in the working directory.
@@ -123,7 +126,8 @@ private:
     // stderr of a load, or of a save of the current positions.
     QByteArray loadConfig();
     QByteArray notifyToChangeConfig();
-    void runUnprivileged(const QString &directory);
+    // Runs the current case of `testCase` in `directory` as a user for whom permissions bind.
+    void runUnprivileged(const QString &directory, void (TestMediatorConfig::*testCase)());
 };
 
 void TestMediatorConfig::cleanup()
@@ -491,7 +495,7 @@ void TestMediatorConfig::unprivileged_data()
     // A new file renamed over it would need the directory's permission only.
     QTest::newRow("read-only config") << true << 0444 << false << false << true << false << false;
     QTest::newRow("unreadable config") << false << 0 << false << false << false << false << false;
-    QTest::newRow("write-only config") << false << 0200 << true << false << false << true << false;
+    QTest::newRow("write-only config") << false << 0200 << true << false << false << false << false;
     QTest::newRow("cannot create") << false << -1 << false << false << false << false << false;
     QTest::newRow("directory refuses new files") << false << 0644 << true << false << true << true << false;
     QTest::newRow("directory refuses new files, disk full")
@@ -570,7 +574,7 @@ void TestMediatorConfig::unprivileged()
     struct stat before {};
     stat(qPrintable(config), &before);
 
-    runUnprivileged(directory);
+    runUnprivileged(directory, &TestMediatorConfig::unprivileged);
     chmod(qPrintable(directory), 0755); // so that it can be removed
     if (hasConfig)
         chmod(qPrintable(config), 0644);
@@ -595,15 +599,144 @@ void TestMediatorConfig::unprivileged()
     QCOMPARE(sorted(entryLines(readAll(config))), sorted(expected));
 }
 
-void TestMediatorConfig::runUnprivileged(const QString &directory)
+// A "config" that was not read to its end holds what the table lacks, and one with more than
+// one name is also someone else's file: no save may lose the one or cut the other. Each case
+// runs as a user for whom permissions bind.
+void TestMediatorConfig::unreadOrLinked_data()
+{
+    QTest::addColumn<QString>("kind"); // of "config": missing, file, loop, hard link
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("directoryWritable");
+    QTest::addColumn<QByteArray>("loadReport"); // in the load's report; empty: loaded
+    QTest::addColumn<QByteArray>("saveReport"); // in every save's report; empty: saved
+    QTest::addColumn<bool>("replaced"); // a save gives "config" a new inode
+
+    const QByteArray none;
+    QTest::newRow("missing: created") << "missing" << 0 << true << none << none << true;
+    QTest::newRow("regular file: replaced") << "file" << 0644 << true << none << none << true;
+    QTest::newRow("read-only") << "file" << 0444 << true << none << QByteArray("cannot write")
+                               << false;
+    QTest::newRow("write-only") << "file" << 0200 << true << QByteArray("Permission denied")
+                                << QByteArray("kept as it is") << false;
+    QTest::newRow("link to itself")
+            << "loop" << 0 << true << QByteArray("Too many levels of symbolic links")
+            << QByteArray("kept as it is") << false;
+    QTest::newRow("hard link") << "hard link" << 0644 << true << none << none << false;
+    QTest::newRow("hard link, directory takes no new file")
+            << "hard link" << 0644 << false << none << none << false;
+}
+
+void TestMediatorConfig::unreadOrLinked()
+{
+    QFETCH(QString, kind);
+    QFETCH(int, mode);
+    QFETCH(bool, directoryWritable);
+    QFETCH(QByteArray, loadReport);
+    QFETCH(QByteArray, saveReport);
+    QFETCH(bool, replaced);
+
+    const QByteArray content = "desktopShell.x=100\r\nuser.note=keep me\r\n";
+    if (qEnvironmentVariableIsSet(qPrintable(UNPRIVILEGED))) {
+        build();
+        const QByteArray report = loadConfig();
+        if (loadReport.isEmpty()) {
+            QCOMPARE(report, QByteArray());
+            QCOMPARE(desktopAt(), QPoint(kind == "missing" ? 0 : 100, 0));
+        } else {
+            QVERIFY2(report.contains("\"config\"") && report.contains(loadReport),
+                     report.constData());
+            QCOMPARE(desktopAt(), DESKTOP_BEFORE);
+        }
+        for (const QPoint place : { QPoint(1, 2), QPoint(3, 4) }) {
+            this->place(place, place * 2);
+            const QByteArray report = notifyToChangeConfig();
+            if (saveReport.isEmpty())
+                QCOMPARE(report, QByteArray());
+            else
+                QVERIFY2(report.contains("\"config\"") && report.contains(saveReport),
+                         report.constData());
+        }
+        return;
+    }
+
+    if (isRoot() && QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty())
+        QSKIP("running as root, and setpriv is missing to drop the privileges");
+    const QTemporaryDir work;
+    QVERIFY(work.isValid());
+    const QString directory = work.path() + QStringLiteral("/run");
+    const QString config = directory + QStringLiteral("/config");
+    // The other name of a hard link, as a dotfile kept in a repository would be.
+    const QString other = work.path() + QStringLiteral("/kept-config");
+    QVERIFY(QDir().mkdir(directory));
+    QVERIFY(fixture::writePictures(directory));
+    if (kind == "loop") {
+        QCOMPARE(symlink("config", qPrintable(config)), 0);
+    } else if (kind != "missing") {
+        QVERIFY(writeAll(config, content));
+        QVERIFY(!isRoot() || chown(qPrintable(config), 65534, 65534) == 0);
+        QCOMPARE(chmod(qPrintable(config), mode_t(mode)), 0);
+        if (kind == "hard link")
+            QCOMPARE(link(qPrintable(config), qPrintable(other)), 0);
+    }
+    QCOMPARE(chmod(qPrintable(work.path()), 0755), 0);
+    // Root owns the directory when the case runs as nobody; else the user does.
+    const mode_t directoryMode =
+            directoryWritable ? (isRoot() ? 0777 : 0755) : (isRoot() ? 0755 : 0555);
+    QCOMPARE(chmod(qPrintable(directory), directoryMode), 0);
+    struct stat before {};
+    lstat(qPrintable(config), &before);
+    // Held, the old inode cannot be reused for a later save's new file.
+    const int held = open(qPrintable(config), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+
+    runUnprivileged(directory, &TestMediatorConfig::unreadOrLinked);
+    if (held >= 0)
+        close(held);
+    struct stat after {};
+    const int found = lstat(qPrintable(config), &after);
+    chmod(qPrintable(directory), 0755); // so that it can be removed
+    if (kind == "file")
+        chmod(qPrintable(config), 0644); // so that it can be read
+    if (QTest::currentTestFailed())
+        return;
+
+    QCOMPARE(found, 0);
+    QCOMPARE(after.st_mode & S_IFMT, kind == "loop" ? mode_t(S_IFLNK) : mode_t(S_IFREG));
+    if (kind == "loop") {
+        char target[16] {};
+        QCOMPARE(readlink(qPrintable(config), target, sizeof target - 1), 6);
+        QCOMPARE(target, "config");
+    } else if (saveReport.isEmpty()) {
+        QStringList expected = positionLines({ 3, 4 }, { 6, 8 });
+        if (kind != "missing")
+            expected << QStringLiteral("user.note=keep me");
+        QCOMPARE(sorted(entryLines(readAll(config))), sorted(expected));
+    } else {
+        QCOMPARE(readAll(config), content);
+        QCOMPARE(after.st_mode, before.st_mode);
+    }
+    if (kind != "missing" && kind != "loop")
+        QCOMPARE(after.st_ino != before.st_ino, replaced);
+    if (kind == "hard link") {
+        QCOMPARE(int(after.st_nlink), 2);
+        QCOMPARE(readAll(other), readAll(config));
+    }
+    // Nothing left beside it, and nothing put in its place.
+    QCOMPARE(QDir(directory).entryList(QDir::AllEntries | QDir::System | QDir::Hidden
+                                       | QDir::NoDotAndDotDot),
+             QStringList({ "config", "list.gif", "surface" }));
+}
+
+void TestMediatorConfig::runUnprivileged(const QString &directory,
+                                         void (TestMediatorConfig::*testCase)())
 {
     const QString tag = QString::fromLatin1(QTest::currentDataTag());
+    const QString function = QString::fromLatin1(QTest::currentTestFunction());
     if (!isRoot()) {
         // Permissions already bind: run the case here.
         const QString previous = QDir::currentPath();
         QDir::setCurrent(directory);
         qputenv(qPrintable(UNPRIVILEGED), "1");
-        unprivileged();
+        (this->*testCase)();
         qunsetenv(qPrintable(UNPRIVILEGED));
         cleanup();
         QDir::setCurrent(previous);
@@ -627,7 +760,7 @@ void TestMediatorConfig::runUnprivileged(const QString &directory)
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.start(QStringLiteral("setpriv"),
                   { "--reuid=65534", "--regid=65534", "--clear-groups", "--", program,
-                    QStringLiteral("unprivileged:") + tag });
+                    function + QLatin1Char(':') + tag });
     QVERIFY(process.waitForFinished(60000));
     const QByteArray output = process.readAll();
     QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0,

@@ -85,6 +85,12 @@ start_companion()
 start_her()
 {
     start_companion "$@"
+    wait_for_her
+}
+# wait_for_her: wait for the character window of COMPANION_PID, however it was started; sets
+# CHARACTER_WIN.
+wait_for_her()
+{
     wait_until "$START_DEADLINE" character_window "$COMPANION_PID" || fail "the character window is mapped"
     CHARACTER_WIN=$(character_window "$COMPANION_PID")
 }
