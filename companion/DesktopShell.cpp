@@ -1,6 +1,7 @@
 #include "DesktopShell.h"
 
 #include "Mediator.h"
+#include "Reach.h"
 #include "Shape.h"
 
 #include <QMouseEvent>
@@ -42,6 +43,8 @@ void DesktopShell::open()
 {
     if (disposed)
         return;
+    if (myShell->isHidden())
+        bringWithinReach();
     myShell->show();
     myShell->raise();
     myShell->activateWindow();
@@ -134,4 +137,14 @@ bool DesktopShell::eventFilter(QObject *watched, QEvent *event)
     default:
         return false;
     }
+}
+
+void DesktopShell::bringWithinReach()
+{
+    // Only her outline takes the pointer: the rest of her window lets it through.
+    const QPoint place = myShell->pos();
+    const QPoint reachable
+        = placeWithinReach(place, myShell->rect(), region, availableScreenAreas());
+    if (reachable != place)
+        myShell->move(reachable);
 }

@@ -36,6 +36,9 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // A stored place may lie where no screen is any more.
+    void bringWithinReach();
+
     Mediator *const mediator;
     // Null once its deferred delete has run. The controller's loop never runs it, so the
     // destructor deletes what is left.

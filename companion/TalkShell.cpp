@@ -2,6 +2,7 @@
 
 #include "BorderLayout.h"
 #include "Mediator.h"
+#include "Reach.h"
 
 #include <QEvent>
 #include <QIcon>
@@ -58,6 +59,7 @@ void TalkShell::openTalkShell()
     shell->setFixedSize(OUTER_SIZE.shrunkBy(frame));
     // The window manager may minimise it though it asks for no such box: opening restores it.
     shell->setWindowState(shell->windowState() & ~Qt::WindowMinimized);
+    bringWithinReach();
     shell->show();
     shell->raise();
     shell->activateWindow();
@@ -163,7 +165,10 @@ void TalkShell::fitToFrame()
     QWindow *window = shell->windowHandle();
     frame = window->frameMargins();
     const QSize client = OUTER_SIZE.shrunkBy(frame);
-    const std::optional<QPoint> corner = std::exchange(wantedCorner, std::nullopt);
+    std::optional<QPoint> corner = std::exchange(wantedCorner, std::nullopt);
+    if (corner && !reachChecked)
+        corner = reachableCorner(*corner);
+    reachChecked = true;
     if (shell->size() != client)
         shell->setFixedSize(client);
     if (corner && window->framePosition() != *corner)
@@ -176,4 +181,23 @@ void TalkShell::hideInPlace()
     // the frame was: keep the frame's corner for the next showing.
     wantedCorner = getLocation();
     shell->hide();
+}
+
+void TalkShell::bringWithinReach()
+{
+    // Also before the first showing, with no frame known yet: a window mapped wholly off
+    // screen may never be exposed, and so never come to fitToFrame.
+    if (reachChecked || !wantedCorner)
+        return;
+    if (const QPoint corner = reachableCorner(*wantedCorner); corner != *wantedCorner)
+        setLocation(corner.x(), corner.y());
+}
+
+QPoint TalkShell::reachableCorner(QPoint corner) const
+{
+    const QRect window(QPoint(), OUTER_SIZE);
+    // Its title bar moves it; with no frame known, only the window itself can be reached.
+    const QRegion grabbable
+        = frame.top() > 0 ? QRegion(0, 0, OUTER_SIZE.width(), frame.top()) : QRegion(window);
+    return placeWithinReach(corner, window, grabbable, availableScreenAreas());
 }

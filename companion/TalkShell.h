@@ -45,6 +45,9 @@ private:
     void watchWindow();
     void fitToFrame();
     void hideInPlace();
+    // A stored place may lie where no screen is any more: checked at the first showing.
+    void bringWithinReach();
+    QPoint reachableCorner(QPoint corner) const;
 
     Mediator *const mediator;
     QWidget *shell = nullptr;
@@ -53,5 +56,6 @@ private:
     std::optional<QPoint> wantedCorner;
     QMargins frame; // as last seen mapped; none before the first showing
     QPointer<QWindow> watchedWindow;
+    bool reachChecked = false; // with the frame, at the first framing
     QPointer<QWidget> disposedShell; // deleted later by the event loop, or with this
 };

@@ -3,6 +3,7 @@
 #include "Shape.h"
 
 #include <QPointer>
+#include <QScreen>
 #include <QWidget>
 #include <QWindow>
 #include <QtTest>
@@ -67,6 +68,8 @@ private slots:
     void disposeFromInsideReleaseHandler();
     void destructorDeletesTheDisposedWindow();
     void closeRequestDisposes();
+    void opensWithinReach_data();
+    void opensWithinReach();
 
 private:
     // A mouse event with the pointer at a point of the desktop.
@@ -283,6 +286,34 @@ void TestDesktopShell::closeRequestDisposes()
     QVERIFY(!closed->isVisible());
     QVERIFY(mediator->calls.isEmpty());
     QTRY_VERIFY(!closed);
+}
+
+void TestDesktopShell::opensWithinReach_data()
+{
+    QTest::addColumn<QPoint>("place");
+    QTest::addColumn<QPoint>("expected");
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    // The window is 60 x 40, her outline the block from (5, 5) to (54, 34).
+    const QPoint lastFit = screen.bottomRight() - QPoint(60, 40) + QPoint(1, 1);
+    QTest::newRow("partly off the left edge")
+        << QPoint(screen.left() - 20, 100) << QPoint(screen.left() - 20, 100);
+    QTest::newRow("off every screen") << QPoint(30000, 20000) << lastFit;
+    QTest::newRow("a sliver of the window, none of her outline")
+        << QPoint(screen.right() - 2, 100) << QPoint(lastFit.x(), 100);
+}
+
+// A stored place where her outline cannot be grabbed comes back inside the screen.
+void TestDesktopShell::opensWithinReach()
+{
+    QFETCH(QPoint, place);
+    QFETCH(QPoint, expected);
+    DesktopShell placed(mediator.get());
+    placed.setImage(picture(QSize(60, 40), QRect(5, 5, 50, 30)));
+    placed.setLocation(place.x(), place.y());
+    placed.open();
+    QVERIFY(QTest::qWaitForWindowExposed(placed.getMyShell()));
+    QCOMPARE(placed.getMyShell()->pos(), expected);
+    QVERIFY(mediator->calls.isEmpty());
 }
 
 QTEST_MAIN(TestDesktopShell)

@@ -8,6 +8,7 @@
 #include <QMoveEvent>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QScreen>
 #include <QWidget>
 #include <QWindow>
 #include <QtTest>
@@ -81,6 +82,8 @@ private slots:
     void locationOfNeverShownWindowIsTheOneGiven();
     void opensWithItsFrameAtTheGivenCorner_data();
     void opensWithItsFrameAtTheGivenCorner();
+    void opensWithinReach_data();
+    void opensWithinReach();
     void openingTwiceGivesOneWindowInPlace();
     void closeHidesAndKeepsWindowAndChildren();
     void focusGoesToTheControlFocusedWhileHidden();
@@ -212,6 +215,29 @@ void TestTalkShell::opensWithItsFrameAtTheGivenCorner()
     QVERIFY(!talk->getShell()->windowHandle()->frameMargins().isNull());
     WAIT_COMPARE(talk->getShell()->frameGeometry().topLeft(), place);
     QCOMPARE(talk->getLocation(), place);
+}
+
+void TestTalkShell::opensWithinReach_data()
+{
+    QTest::addColumn<QPoint>("place");
+    QTest::addColumn<QPoint>("expected");
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const QPoint lastFit
+        = screen.bottomRight() - QPoint(OUTER.width(), OUTER.height()) + QPoint(1, 1);
+    QTest::newRow("off every screen") << QPoint(30000, 20000) << lastFit;
+    QTest::newRow("title bar above the top edge")
+        << QPoint(200, screen.top() - 60) << QPoint(200, screen.top());
+}
+
+// A stored place where the title bar cannot be grabbed comes back inside the screen.
+void TestTalkShell::opensWithinReach()
+{
+    QFETCH(QPoint, place);
+    QFETCH(QPoint, expected);
+    talk->setLocation(place.x(), place.y());
+    CHECKED(open());
+    WAIT_COMPARE(talk->getShell()->frameGeometry().topLeft(), expected);
+    QCOMPARE(talk->getLocation(), expected);
 }
 
 void TestTalkShell::openingTwiceGivesOneWindowInPlace()
