@@ -2,9 +2,7 @@
 // and the memory that each line of the log holds. Offscreen; small drawn face pictures, so
 // that the figures show the log rather than the decoding of a large picture.
 
-#include "Mediator.h"
-#include "MediatorAccess.h"
-#include "MediatorFixture.h"
+#include "Controller.h"
 #include "QuietOffscreen.h"
 
 #include <QApplication>
@@ -18,16 +16,15 @@
 
 namespace {
 
-// The controller, built on this program's QApplication without its event loop.
-class Conversation
+// The controller, in the working directory of the whole run.
+class Conversation : private fixture::Controller
 {
 public:
-    explicit Conversation(bool shown) : access(mediator)
+    explicit Conversation(bool shown)
     {
-        mediator.setDisplay(qApp);
-        access.build();
+        setUp(Steps::All, Directory::Current);
         if (shown) {
-            mediator.openTalkShell();
+            mediator->openTalkShell();
             QCoreApplication::processEvents();
         }
     }
@@ -38,19 +35,16 @@ public:
     void fill(int lines)
     {
         for (int i = 0; i < lines; ++i) {
-            mediator.talk(QStringLiteral("きづいたよー、おにーちゃん %1").arg(i), &access.tirune());
+            mediator->talk(QStringLiteral("きづいたよー、おにーちゃん %1").arg(i),
+                           &access->tirune());
             if (i % 1000 == 999)
                 QCoreApplication::processEvents();
         }
         QCoreApplication::processEvents();
     }
 
-    void exchange() { mediator.talk(QStringLiteral("やあ"), &access.onichan()); }
-    int lines() const { return access.textArea()->document()->blockCount() - 1; }
-
-private:
-    Mediator mediator;
-    MediatorAccess access;
+    void exchange() { mediator->talk(QStringLiteral("やあ"), &access->onichan()); }
+    int lines() const { return access->textArea()->document()->blockCount() - 1; }
 };
 
 // The face pictures and the icon, in a directory that is current for the whole run.

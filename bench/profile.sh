@@ -11,6 +11,7 @@
 # companion, e.g. QT_XCB_GL_INTEGRATION=none) to profile a variant.
 set -euo pipefail
 source "$E2E_DIR/lib.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/idle.sh"
 mkdir -p "$OUT"
 
 # run_traced PREFIX...: the companion under PREFIX in a fresh working directory, until its
@@ -22,7 +23,7 @@ run_traced()
     cp -r "$WORK_TEMPLATE"/. "$work/"
     (cd "$work" && exec env ${EXTRA_ENV:-} "$@" "$VESPALIA") >"$work/.out" 2>"$work/.err" &
     local tool=$!
-    if ! wait_until 120 bash -c "xdotool search --onlyvisible --classname vespalia"; then
+    if ! wait_until 120 xdotool search --onlyvisible --classname vespalia; then
         echo "profile: no window under: $*" >&2
         tail -n 20 "$work/.err" >&2
     fi
@@ -34,14 +35,8 @@ run_traced()
         tr '\0' ' ' </proc/"$p"/cmdline 2>/dev/null | grep -qF "$VESPALIA" && target=$p
     done
     if [[ -n $target ]]; then
-        local last now quiet=0 deadline=$(($(date +%s) + 60))
-        last=$(cat /proc/"$target"/task/*/schedstat 2>/dev/null | awk '{s += $1} END {print s}')
-        while ((quiet < 5)) && (($(date +%s) < deadline)); do
-            sleep 0.2
-            now=$(cat /proc/"$target"/task/*/schedstat 2>/dev/null | awk '{s += $1} END {print s}')
-            if [[ $now == "$last" ]]; then ((quiet += 1)); else quiet=0; fi
-            last=$now
-        done
+        # Under valgrind the rest may be long in coming.
+        wait_idle "$target" 60
         kill "$target" 2>/dev/null || true
     fi
     wait "$tool" 2>/dev/null || true

@@ -13,6 +13,7 @@
 #   xcowsay||/usr/games/xcowsay --time=0 moo
 set -euo pipefail
 source "$E2E_DIR/lib.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/idle.sh"
 
 rounds=${ROUNDS:-7}
 idle_seconds=${IDLE_SECONDS:-5}
@@ -30,23 +31,8 @@ if [[ $PROGRAMS == *@BUS@* ]]; then
     programs=("${programs[@]//@BUS@/$bus}")
 fi
 
-# Sum over all threads: context switches, and time on the CPU in nanoseconds.
+# Sum over all threads: context switches.
 switches() { cat /proc/"$1"/task/*/status 2>/dev/null | awk '/^(non)?voluntary_ctxt_switches/ {s += $2} END {print s + 0}'; }
-cpu_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{s += $1} END {printf "%.0f\n", s}'; }
-
-# Idle: no thread has run for 300 ms in a row. Bounded: after 10 s it is measured anyway
-# (a program that never rests shows that in its wakeups).
-wait_idle()
-{
-    local pid=$1 last now quiet=0 deadline=$(($(date +%s%N) + 10000000000))
-    last=$(cpu_ns "$pid")
-    while ((quiet < 3)) && (($(date +%s%N) < deadline)); do
-        sleep 0.1
-        now=$(cpu_ns "$pid")
-        if [[ $now == "$last" ]]; then ((quiet += 1)); else quiet=0; fi
-        last=$now
-    done
-}
 
 # One run of one program: start it, time the map, wait for it to rest, measure, end it.
 run_one()
@@ -70,7 +56,7 @@ run_one()
     if [[ -n $pid ]] && kill -0 "$pid" 2>/dev/null && ((round == 0)); then
         : # a warm-up run: nothing to measure
     elif [[ -n $pid ]] && kill -0 "$pid" 2>/dev/null; then
-        wait_idle "$pid"
+        wait_idle "$pid" 10
         local rss pss pd s0 s1 c0 c1
         read -r rss pss pd < <(awk '/^Rss:/ {r=$2} /^Pss:/ {p=$2} /^Private_Dirty:/ {d=$2} END {print r, p, d}' /proc/"$pid"/smaps_rollup)
         s0=$(switches "$pid")
@@ -89,7 +75,7 @@ run_one()
     fi
     if [[ -n $pid ]]; then
         kill "$pid" 2>/dev/null || true
-        wait_until 5 bash -c "! kill -0 $pid" || kill -9 "$pid" 2>/dev/null || true
+        wait_until 5 ended "$pid" || kill -9 "$pid" 2>/dev/null || true
     fi
     wait "$timer" 2>/dev/null || true
     rm -rf "$work"

@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Prints bench/run's table from the raw figures in its output folder.
 
-    table.py OUT    reads OUT/startup.tsv (bench/startup.sh) and OUT/bench_*.json
-                    (Google Benchmark, --benchmark_out_format=json)
+    table.py OUT    reads OUT/startup.tsv (bench/startup.sh), and for each benchmark
+                    executable that OUT/benchmarks.tsv lists (name, executable, title a
+                    line) OUT/NAME.json (Google Benchmark, --benchmark_out_format=json)
 
 Google Benchmark rows: benchmarks of one executable are grouped by their arguments (the
 part of the name after the first "/"). Where several families share the arguments, the
@@ -18,11 +19,6 @@ import statistics
 import sys
 
 REFERENCES = ["xteddy", "xcowsay"]
-TITLES = {
-    "bench_shape": "shape building and face change",
-    "bench_conversation": "one exchange, by log length",
-    "bench_properties": "one save of config, by entries",
-}
 STANDARD_KEYS = {
     "name", "family_index", "per_family_instance_index", "run_name", "run_type",
     "repetitions", "repetition_index", "threads", "iterations", "real_time", "cpu_time",
@@ -226,24 +222,18 @@ def split_name(run_name):
     return family, "/".join(args)
 
 
-# What each known benchmark is compared with: (the companion's, [references], note). A
-# family of an executable that is not named here is shown by the rule in the docstring.
-COMPARISONS = {
-    "bench_shape": [
-        ("BM_BuildShape", ["BM_PlainPass", "BM_QtBitmapToRegion"], "measured against one plain pass over the pixels (reference 2x) and Qt's own path (reference 1x)"),
-        ("BM_FaceChange", ["BM_DecodePng"], "the cost beyond decoding the PNG; reference +50%"),
-    ],
-    "bench_properties": [
-        ("storeToSaveFile", ["storeToBuffer"], "a save through QSaveFile beside writing the same text to memory"),
-        ("loadFromFile", ["loadFromBuffer"], "a load from the file beside parsing the same text in memory"),
-    ],
+# What each known benchmark family is compared with: (the companion's, [references], note),
+# in the order shown. A family not named here is shown by the rule in the docstring.
+COMPARISONS = [
+    ("BM_BuildShape", ["BM_PlainPass", "BM_QtBitmapToRegion"], "measured against one plain pass over the pixels (reference 2x) and Qt's own path (reference 1x)"),
+    ("BM_FaceChange", ["BM_DecodePng"], "the cost beyond decoding the PNG; reference +50%"),
+    ("storeToSaveFile", ["storeToBuffer"], "a save through QSaveFile beside writing the same text to memory"),
+    ("loadFromFile", ["loadFromBuffer"], "a load from the file beside parsing the same text in memory"),
     # No references: each against its own shortest log.
-    "bench_conversation": [
-        ("exchange", [], "talk window hidden; measured against the empty log, reference 1.5x at 100,000 lines"),
-        ("exchangeShown", [], "talk window shown, repaint included"),
-        ("memoryPerLine", [], "heap held by each line of the log"),
-    ],
-}
+    ("exchange", [], "talk window hidden; measured against the empty log, reference 1.5x at 100,000 lines"),
+    ("exchangeShown", [], "talk window shown, repaint included"),
+    ("memoryPerLine", [], "heap held by each line of the log"),
+]
 
 
 # Families shown with their cost beyond their first reference, in percent.
@@ -305,8 +295,7 @@ def comparison_table(main, refs, groups, cell, counter_names, overhead):
     return header, table
 
 
-def benchmark_section(number_, exe, path):
-    title = TITLES.get(exe, exe)
+def benchmark_section(number_, exe, title, path):
     try:
         rows, context = read_benchmarks(path)
     except (OSError, ValueError, KeyError) as error:
@@ -334,7 +323,7 @@ def benchmark_section(number_, exe, path):
                 counters_of[f].append(k)
 
     shown = set()
-    for main, refs, note in COMPARISONS.get(exe, []):
+    for main, refs, note in COMPARISONS:
         if main in families and not refs:
             names = counters_of[main]
             header = [main, "time", "vs first"] + names
@@ -392,15 +381,17 @@ def benchmark_section(number_, exe, path):
 def main():
     out_dir = sys.argv[1] if len(sys.argv) > 1 else "build-bench/out"
     startup_section(out_dir)
-    jsons = sorted(f for f in os.listdir(out_dir) if f.startswith("bench_") and f.endswith(".json"))
-    preferred = ["bench_shape", "bench_conversation", "bench_properties"]
-    names = [n for n in preferred if f"{n}.json" in jsons] + \
-        [f[:-5] for f in jsons if f[:-5] not in preferred]
-    if not names:
-        print("2.-5. no Google Benchmark executables in bench/CMakeLists.txt yet")
+    benchmarks = []
+    try:
+        with open(os.path.join(out_dir, "benchmarks.tsv")) as f:
+            benchmarks = [line.rstrip("\n").split("\t") for line in f if line.strip()]
+    except OSError:
+        pass
+    if not benchmarks:
+        print("2. no Google Benchmark executables in bench/CMakeLists.txt yet")
         return
-    for i, name in enumerate(names, start=2):
-        benchmark_section(i, name, os.path.join(out_dir, f"{name}.json"))
+    for i, (name, _, title) in enumerate(benchmarks, start=2):
+        benchmark_section(i, name, title, os.path.join(out_dir, f"{name}.json"))
 
 
 if __name__ == "__main__":

@@ -363,7 +363,8 @@ void Mediator::saveConfig()
     out.open(QIODevice::WriteOnly);
     properties.store(out, QStringLiteral("Configration Infomation"));
     // The new text replaces "config" only once it is complete, so that a crash, a full disk
-    // or a failed write never leaves the user with a cut file.
+    // or a failed write leaves the old file whole. Where the file must be written in place,
+    // only a full disk is guarded against: a crash during that write can still cut it.
     if (QString error; !replaceFile(Constant::FILE_CONFIG, text, error))
         reportConfigError(QStringLiteral("cannot write"), error);
 }

@@ -1,6 +1,7 @@
 // The conversation: keys of the input line, the coloured talk log, the persons and her reactions.
 
 #include "Application.h"
+#include "Controller.h"
 #include "Debugger.h"
 #include "DesktopShell.h"
 #include "Mediator.h"
@@ -186,7 +187,7 @@ public:
 
 Q_DECLARE_METATYPE(Reading)
 
-class TestMediator : public QObject
+class TestMediator : public QObject, private fixture::Controller
 {
     Q_OBJECT
 
@@ -229,22 +230,13 @@ private:
     // Shows the talk window and waits until it is on screen; false when it is not in time.
     bool showTalkWindow();
 
-    std::unique_ptr<fixture::WorkingDirectory> dir;
-    std::unique_ptr<Mediator> mediator;
-    std::unique_ptr<MediatorAccess> access;
     QList<Change> changes;
     Qt::KeyboardModifiers held;
 };
 
 void TestMediator::init()
 {
-    dir = std::make_unique<fixture::WorkingDirectory>();
-    QVERIFY(dir->isValid());
-    QVERIFY(fixture::writePictures(dir->path()));
-    mediator = std::make_unique<Mediator>();
-    access = std::make_unique<MediatorAccess>(*mediator);
-    mediator->setDisplay(qApp);
-    access->build();
+    QVERIFY(setUp(Steps::All));
     changes.clear();
     held = Qt::NoModifier;
     // Connected after the controller's own listener, so it sees the log as that left it.
@@ -265,10 +257,7 @@ void TestMediator::cleanup()
     } catch (...) {
         QFAIL("a handler's error was never rethrown");
     }
-    access.reset();
-    mediator.reset();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    dir.reset();
+    tearDown();
 }
 
 void TestMediator::sendKey(QWidget *to, QEvent::Type type, int key, bool autoRepeat)

@@ -1,5 +1,6 @@
 // Window positions in the settings file: loading, saving and every way the file can fail.
 
+#include "Controller.h"
 #include "DesktopShell.h"
 #include "FileAccess.h"
 #include "Mediator.h"
@@ -93,7 +94,7 @@ bool isRoot()
 
 } // namespace
 
-class TestMediatorConfig : public QObject
+class TestMediatorConfig : public QObject, private fixture::Controller
 {
     Q_OBJECT
 
@@ -127,31 +128,18 @@ private:
     QByteArray notifyToChangeConfig();
     // Runs the current case of `testCase` in `directory` as a user for whom permissions bind.
     void runUnprivileged(const QString &directory, void (TestMediatorConfig::*testCase)());
-
-    std::unique_ptr<fixture::WorkingDirectory> dir;
-    std::unique_ptr<Mediator> mediator;
-    std::unique_ptr<MediatorAccess> access;
 };
 
 void TestMediatorConfig::cleanup()
 {
-    access.reset();
-    mediator.reset();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    dir.reset();
+    tearDown();
 }
 
 void TestMediatorConfig::build()
 {
-    if (!qEnvironmentVariableIsSet(qPrintable(UNPRIVILEGED))) {
-        dir = std::make_unique<fixture::WorkingDirectory>();
-        QVERIFY(dir->isValid());
-        QVERIFY(fixture::writePictures(dir->path()));
-    }
-    mediator = std::make_unique<Mediator>();
-    access = std::make_unique<MediatorAccess>(*mediator);
-    mediator->setDisplay(qApp);
-    access->buildWidgets();
+    // The unprivileged child runs in the directory its parent prepared.
+    const bool child = qEnvironmentVariableIsSet(qPrintable(UNPRIVILEGED));
+    QVERIFY(setUp(Steps::BeforeSettings, child ? Directory::Current : Directory::Own));
     place(DESKTOP_BEFORE, TALK_BEFORE);
 }
 

@@ -7,15 +7,29 @@ START_DEADLINE=30  # from the start to her window mapped or her icon embedded
 END_DEADLINE=30    # from a request to end the run to the process gone
 ANSWER_DEADLINE=20 # from an input event to the window it opens or focuses
 
-# wait_until SECONDS CMD...: run CMD until it succeeds; fail after SECONDS.
+# The test's own deadline, a tenth of its time short of the one at which ctest ends it
+# (E2E_TIMEOUT seconds, counted from the X session's start): a wait still running then fails
+# and says what it waited for, where ctest would only say that the test ran out of time.
+if [[ -n ${E2E_TIMEOUT:-} && -z ${E2E_DEADLINE:-} ]]; then
+    E2E_DEADLINE=$(($(date +%s) + E2E_TIMEOUT * 9 / 10))
+    export E2E_DEADLINE
+fi
+
+# wait_until SECONDS CMD...: run CMD until it succeeds; fail after SECONDS, or at the test's
+# own deadline if that comes first.
 wait_until()
 {
-    local limit=$1
+    local limit=$1 why
     shift
     local deadline=$(($(date +%s%N) + limit * 1000000000))
+    why="after ${limit}s"
+    if [[ -n ${E2E_DEADLINE:-} ]] && ((E2E_DEADLINE * 1000000000 < deadline)); then
+        deadline=$((E2E_DEADLINE * 1000000000))
+        why="at the test's own deadline"
+    fi
     until "$@" >/dev/null 2>&1; do
         if (($(date +%s%N) > deadline)); then
-            echo "timed out after ${limit}s waiting for: $*" >&2
+            echo "timed out $why waiting for: $*" >&2
             return 1
         fi
         sleep 0.05
@@ -71,6 +85,12 @@ start_companion()
 start_her()
 {
     start_companion "$@"
+    wait_for_her
+}
+# wait_for_her: wait for the character window of COMPANION_PID, however it was started; sets
+# CHARACTER_WIN.
+wait_for_her()
+{
     wait_until "$START_DEADLINE" character_window "$COMPANION_PID" || fail "the character window is mapped"
     CHARACTER_WIN=$(character_window "$COMPANION_PID")
 }
