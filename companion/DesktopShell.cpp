@@ -12,6 +12,13 @@
 
 #include <utility>
 
+namespace {
+
+// How often her stored place is asked for again after a window manager put her elsewhere.
+constexpr int MAX_FITS = 3;
+
+} // namespace
+
 DesktopShell::DesktopShell(Mediator *mediator) : mediator(mediator)
 {
     myShell = new QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
@@ -21,6 +28,8 @@ DesktopShell::DesktopShell(Mediator *mediator) : mediator(mediator)
     myShell->installEventFilter(this);
     // The shape goes on the native window, which needs to exist for it (see setImage).
     myShell->winId();
+    // Its exposure tells when the window manager has framed it.
+    myShell->windowHandle()->installEventFilter(this);
 }
 
 DesktopShell::~DesktopShell()
@@ -30,8 +39,16 @@ DesktopShell::~DesktopShell()
 
 void DesktopShell::setLocation(int x, int y)
 {
-    if (!disposed)
-        myShell->move(x, y);
+    if (disposed)
+        return;
+    myShell->move(x, y);
+    // Before the first showing the frame is unknown and Qt takes the point for the client's
+    // corner; a window manager that frames her all the same (fvwm ignores the frameless
+    // request) then puts her frame elsewhere. Settled once she is shown.
+    if (!myShell->isVisible()) {
+        wantedCorner = QPoint(x, y);
+        fitsLeft = MAX_FITS;
+    }
 }
 
 QWidget *DesktopShell::getMyShell() const
@@ -90,15 +107,27 @@ void DesktopShell::handleEvent(QEvent *event)
 {
     switch (event->type()) {
     case QEvent::MouseButtonPress:
+        // From here on she is where the user puts her.
+        wantedCorner.reset();
+        followServer(static_cast<QMouseEvent *>(event));
         origin = static_cast<QMouseEvent *>(event)->position().toPoint();
         break;
     case QEvent::MouseButtonRelease:
+        // After a drag the release may have happened before the server took the last move.
+        if (!dragged)
+            followServer(static_cast<QMouseEvent *>(event));
         mediator->notifyToChangeConfig();
         origin.reset();
+        dragged = false;
         break;
     case QEvent::MouseMove:
-        if (origin)
-            myShell->move(static_cast<QMouseEvent *>(event)->globalPosition().toPoint() - *origin);
+        if (origin) {
+            // The grab point is in the client's coordinates; move() places the frame.
+            const QPoint client
+                = static_cast<QMouseEvent *>(event)->globalPosition().toPoint() - *origin;
+            myShell->move(client - frameOffset());
+            dragged = true;
+        }
         break;
     case QEvent::MouseButtonDblClick:
         // Qt sends this in place of the second press.
@@ -110,6 +139,39 @@ void DesktopShell::handleEvent(QEvent *event)
     }
 }
 
+QPoint DesktopShell::frameOffset() const
+{
+    return myShell->geometry().topLeft() - myShell->pos();
+}
+
+void DesktopShell::followServer(const QMouseEvent *event)
+{
+    // A pointer event holds the server's own coordinates, so it tells where the client really
+    // is. Qt's idea may lag behind: it trusts the place in a window manager's synthetic
+    // configure notice, and a move of the frame alone sends the client no real one (fluxbox
+    // frames her decorated first, then drops the decoration and moves her).
+    const QPoint client = (event->globalPosition() - event->position()).toPoint();
+    if (client != myShell->geometry().topLeft())
+        myShell->move(client - frameOffset());
+}
+
+void DesktopShell::fitToFrame()
+{
+    // A window manager may move her again after it has framed her (fluxbox frames her
+    // decorated first, then drops the decoration and may leave her lower by its title bar):
+    // her stored place holds until the first press, with a bound for one that will not
+    // have her there (fluxbox pulls a window that reaches off the screen in).
+    if (disposed || !wantedCorner || fitsLeft == 0 || !myShell->isVisible()
+        || !myShell->windowHandle()->isExposed())
+        return;
+    // Placed through the client's corner: fvwm puts the client, not the frame, where a
+    // request for the frame's corner asks.
+    if (myShell->pos() != *wantedCorner) {
+        --fitsLeft;
+        myShell->move(*wantedCorner);
+    }
+}
+
 void DesktopShell::paintControl(QPaintEvent *)
 {
     QPainter painter(myShell);
@@ -118,9 +180,20 @@ void DesktopShell::paintControl(QPaintEvent *)
 
 bool DesktopShell::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched != myShell || disposed)
+    if (disposed)
+        return false;
+    if (watched == myShell->windowHandle()) {
+        if (event->type() == QEvent::Expose)
+            fitToFrame();
+        return false;
+    }
+    if (watched != myShell)
         return false;
     switch (event->type()) {
+    case QEvent::Move:
+        // Not inside Qt's own handling of the new geometry, which a move then would not change.
+        QMetaObject::invokeMethod(this, &DesktopShell::fitToFrame, Qt::QueuedConnection);
+        return false;
     case QEvent::Paint:
         paintControl(static_cast<QPaintEvent *>(event));
         return true;
@@ -146,5 +219,5 @@ void DesktopShell::bringWithinReach()
     const QPoint reachable
         = placeWithinReach(place, myShell->rect(), region, availableScreenAreas());
     if (reachable != place)
-        myShell->move(reachable);
+        setLocation(reachable.x(), reachable.y());
 }

@@ -10,6 +10,7 @@
 #include <optional>
 
 class Mediator;
+class QMouseEvent;
 class QPaintEvent;
 class QWidget;
 
@@ -36,6 +37,10 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // From the client's corner to the frame's: what a window manager's frame adds.
+    QPoint frameOffset() const;
+    void followServer(const QMouseEvent *event);
+    void fitToFrame();
     // A stored place may lie where no screen is any more.
     void bringWithinReach();
 
@@ -46,5 +51,9 @@ private:
     QRegion region;
     QPixmap image;
     std::optional<QPoint> origin;
+    // Where the frame's corner belongs until the window manager has framed her.
+    std::optional<QPoint> wantedCorner;
+    int fitsLeft = 0;
+    bool dragged = false; // moved since the last press
     bool disposed = false;
 };

@@ -177,9 +177,6 @@ void TalkShell::fitToFrame()
 
 void TalkShell::hideInPlace()
 {
-    // Once unmapped the window has no frame, and a window manager may put the client where
-    // the frame was: keep the frame's corner for the next showing.
-    wantedCorner = getLocation();
     shell->hide();
 }
 

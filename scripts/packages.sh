@@ -1,7 +1,7 @@
 # Package lists shared by ./run, ./test and bench/run.
 # shellcheck shell=bash
 RUN_PACKAGES=(g++ cmake make pkg-config qt6-base-dev libgl-dev fonts-ipafont-gothic)
-TEST_PACKAGES=(xvfb xauth openbox trayer xdotool x11-utils x11-xserver-utils wmctrl xclip
+TEST_PACKAGES=(xvfb xauth openbox fluxbox fvwm trayer xdotool x11-utils x11-xserver-utils wmctrl xclip
     imagemagick inotify-tools libx11-dev libxext-dev libbenchmark-dev util-linux procps tzdata)
 # The fuzzer's runtime follows the default clang, whatever version that is.
 FUZZ_PACKAGES=(clang libclang-rt-dev)

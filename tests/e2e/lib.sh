@@ -99,7 +99,7 @@ wait_for_her()
 # clean stderr.
 quit_her()
 {
-    quit_by_tray "$COMPANION_PID" "${2:-click}"
+    end_run "$COMPANION_PID" "${2:-click}"
     wait_end "$COMPANION_PID" "$END_DEADLINE" || fail "the menu item ends the run"
     expect_eq "the run ends with status 0" "$EXIT_STATUS" 0
     check "no sanitizer report" clean_stderr "$1"
@@ -388,6 +388,12 @@ frame_corner()
     echo "$((g[0] - ${e[0]:-0})) $((g[1] - ${e[2]:-0}))"
 }
 
+# corner_is WIN X Y: the window's frame corner, its saved place, is at (X, Y).
+corner_is()
+{
+    [[ $(frame_corner "$1") == "$2 $3" ]]
+}
+
 # has_state WIN ATOM: the window's _NET_WM_STATE holds ATOM; lacks_state: it does not.
 has_state()
 {
@@ -453,6 +459,18 @@ quit_by_tray()
         read -ra g <<<"$(geometry "$MENU_WIN")"
         pointer_to "$MENU_WIN" "$((g[2] / 2))" "$((g[3] / 2))"
         xdotool click 1
+    fi
+}
+
+# end_run PID [keys]: end the run as a user would: the icon's menu item, or under fvwm's
+# stock configuration, where a click on the icon in trayer opens no menu, a close request on
+# the character.
+end_run()
+{
+    if [[ ${E2E_WM:-openbox} == fvwm ]]; then
+        wmctrl -i -c "$(character_window "$1")"
+    else
+        quit_by_tray "$@"
     fi
 }
 
