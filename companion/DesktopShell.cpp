@@ -42,13 +42,16 @@ void DesktopShell::setLocation(int x, int y)
     if (disposed)
         return;
     myShell->move(x, y);
-    // Before the first showing the frame is unknown and Qt takes the point for the client's
-    // corner; a window manager that frames her all the same (fvwm ignores the frameless
-    // request) then puts her frame elsewhere. Settled once she is shown.
-    if (!myShell->isVisible()) {
-        wantedCorner = QPoint(x, y);
-        fitsLeft = MAX_FITS;
-    }
+    if (myShell->isVisible())
+        return;
+    // Before the first showing no frame is known. Asked for the frame's corner, a window
+    // manager puts whatever frame it gives her there, also one it gives her only for a moment
+    // (fluxbox frames her decorated first); asked for the client's, it would keep the client
+    // there and move the frame. fvwm, which frames her all the same, still puts the frame a
+    // little off: settled once she is shown.
+    myShell->windowHandle()->setFramePosition(QPoint(x, y));
+    wantedCorner = QPoint(x, y);
+    fitsLeft = MAX_FITS;
 }
 
 QWidget *DesktopShell::getMyShell() const
@@ -157,18 +160,20 @@ void DesktopShell::followServer(const QMouseEvent *event)
 
 void DesktopShell::fitToFrame()
 {
-    // A window manager may move her again after it has framed her (fluxbox frames her
-    // decorated first, then drops the decoration and may leave her lower by its title bar):
-    // her stored place holds until the first press, with a bound for one that will not
-    // have her there (fluxbox pulls a window that reaches off the screen in).
+    // A window manager may put her frame off the corner it was asked for (fvwm does, by half
+    // its title bar): her stored place holds until the first press, with a bound for one that
+    // will not have her there (fluxbox pulls a window that reaches off the screen in). The
+    // frame is read from the window, whose margins are current: the widget's are not.
     if (disposed || !wantedCorner || fitsLeft == 0 || !myShell->isVisible()
         || !myShell->windowHandle()->isExposed())
         return;
     // Placed through the client's corner: fvwm puts the client, not the frame, where a
     // request for the frame's corner asks.
-    if (myShell->pos() != *wantedCorner) {
+    QWindow *window = myShell->windowHandle();
+    if (window->framePosition() != *wantedCorner) {
         --fitsLeft;
-        myShell->move(*wantedCorner);
+        const QMargins frame = window->frameMargins();
+        window->setPosition(*wantedCorner + QPoint(frame.left(), frame.top()));
     }
 }
 

@@ -20,6 +20,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QTextCursor>
+#include <QWindow>
 
 #include <cstdio>
 #include <cstdlib>
@@ -345,7 +346,10 @@ void Mediator::notifyToChangeConfig()
     const QPoint talkLocation = talkShell->getLocation();
     properties.putInt(Constant::TALK_SHELL_X_POSITION, talkLocation.x());
     properties.putInt(Constant::TALK_SHELL_Y_POSITION, talkLocation.y());
-    const QPoint desktopLocation = desktopShell->getMyShell()->pos();
+    // The frame's corner as the window has it now: the widget keeps the last frame it was
+    // given that had a border, so after fluxbox has framed her decorated for a moment, and
+    // then not at all, its pos() would stay above her by that title bar.
+    const QPoint desktopLocation = desktopShell->getMyShell()->windowHandle()->framePosition();
     properties.putInt(Constant::DESKTOP_SHELL_X_POSITION, desktopLocation.x());
     properties.putInt(Constant::DESKTOP_SHELL_Y_POSITION, desktopLocation.y());
     saveConfig();
